@@ -1,0 +1,160 @@
+// The one reader of raw KISS captures: reads a capture in blocks of up to
+// 65535 bytes into one buffer, walks it with a byte cursor, undoes KISS
+// escapes in place and counts the bytes of the current frame.
+//
+// Block edges are invisible: peeking at the next byte when the cursor
+// stands on the last byte of a block reads the next block behind a carried
+// copy of the current byte, so the current byte stays where it was.
+// A read error ends the capture like its end of file; status() tells it.
+#ifndef CORE_CAPTURE_STREAM_H_
+#define CORE_CAPTURE_STREAM_H_
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/frame_header.h"
+#include "core/kiss.h"
+#include "core/status.h"
+
+namespace core {
+
+class CaptureStream {
+ public:
+  // The buffer is allocated here, once; the header text keeps
+  // `header_capacity` characters (30 or 80).
+  explicit CaptureStream(size_t header_capacity);
+  ~CaptureStream();
+  CaptureStream(const CaptureStream&) = delete;
+  CaptureStream& operator=(const CaptureStream&) = delete;
+
+  // Opens the named capture as raw bytes (names resolved case-blind);
+  // nothing is read yet.
+  Status open(std::string_view name);
+  // Back to the first byte; the next refill reads the first block again.
+  Status rewind();
+  Status close();
+  bool isOpen() const { return fd_ >= 0; }
+  // The first read error met since open, or ok.
+  const Status& status() const { return status_; }
+
+  // Reads the next block; the cursor goes to its first byte. False when the
+  // block was empty: the capture is exhausted.
+  bool refill();
+  bool exhausted() const { return length_ == 0; }
+
+  // The byte at the cursor. Once exhausted it reads as a FEND, so that no
+  // byte loop can run on.
+  uint8_t current() const { return buffer_[cursor_]; }
+  // The byte after the cursor in the file, or -1 at the end of the capture.
+  int next() {
+    if (cursor_ + 1 < length_) return buffer_[cursor_ + 1];
+    return peekAcrossBlock();
+  }
+  // Moves to the next byte and counts it in the frame length count.
+  // False when the capture is exhausted.
+  bool advance() {
+    ++frame_length_;
+    if (cursor_ + 1 < length_) {
+      ++cursor_;
+      return true;
+    }
+    return refill();
+  }
+  // Decodes an escape pair at the cursor in place: on FESC TFEND (TFESC)
+  // the cursor moves to the second byte, which becomes 0xC0 (0xDB).
+  void unescape() {
+    if (current() != kFesc) return;
+    int second = next();
+    uint8_t data;
+    if (second == kTfend) {
+      data = kFend;
+    } else if (second == kTfesc) {
+      data = kFesc;
+    } else {
+      return;
+    }
+    advance();
+    buffer_[cursor_] = data;
+  }
+  // Leaves the current frame: on past its closing FEND, header text empty.
+  void skipToFrameEnd();
+
+  int frameLength() const { return frame_length_; }
+  void resetFrameLength() { frame_length_ = 0; }
+  bool frameTooLong() const { return frame_length_ > kFrameLengthLimit; }
+
+  FrameHeader& header() { return header_; }
+  const FrameHeader& header() const { return header_; }
+
+  // The bytes of the last block read, for copying a capture through the
+  // buffer after rewind(): while (refill()) write(blockData(), blockSize()).
+  const uint8_t* blockData() const { return buffer_.get(); }
+  size_t blockSize() const { return length_; }
+
+ private:
+  int peekAcrossBlock();
+  size_t readBlock(uint8_t* into);
+
+  // One byte in front of a block for the carried byte, and a FEND that an
+  // exhausted stream shows.
+  std::unique_ptr<uint8_t[]> buffer_;
+  size_t cursor_ = 0;
+  size_t length_ = 0;  // the valid bytes are buffer_[0 .. length_)
+  int frame_length_ = 0;
+  bool at_end_ = false;  // the file has yielded its last byte
+  int fd_ = -1;
+  std::string name_;
+  Status status_;
+  FrameHeader header_;
+};
+
+// The frame kinds the programs walk for, told by the first 3, 5 or 6
+// characters of the header text, exactly and case-sensitively.
+enum class FrameKind { kTlm, kStatus, kWodChannels, kWodRecords };
+
+inline bool isFrameOfKind(const FrameHeader& header, FrameKind kind) {
+  switch (kind) {
+    case FrameKind::kTlm:
+      return header.startsWith("TLM");
+    case FrameKind::kStatus:
+      return header.startsWith("STATUS");
+    case FrameKind::kWodChannels:
+      return header.startsWith("WODCH");
+    case FrameKind::kWodRecords:
+      return header.startsWith("WOD") && !header.startsWith("WODCH");
+  }
+  return false;
+}
+
+// The frame walk of every program. `decoder(stream)` runs with the cursor
+// on the first information byte of each frame of the wanted kind; it ends
+// past the closing FEND with the header text empty (the WODCH readers stop
+// on it). `stop()` is evaluated before every step. The caller closes or
+// rewinds the capture afterwards and checks stream.status().
+template <class Decoder, class StopTest>
+void walkFrames(CaptureStream& stream, DamageReporter& reporter,
+                FrameKind wanted, Decoder&& decoder, StopTest&& stop) {
+  stream.header().clear();
+  if (!stream.refill()) return;
+  while (!stream.exhausted() && !stop()) {
+    if (stream.current() == kFend && stream.next() == kDataFrameCommand) {
+      stream.advance();
+      stream.advance();
+      parseAddressField(stream, reporter);
+    } else if (isFrameOfKind(stream.header(), wanted)) {
+      stream.advance();  // control
+      stream.advance();  // protocol identifier
+      if (stream.exhausted()) return;
+      decoder(stream);
+    } else {
+      stream.skipToFrameEnd();
+    }
+  }
+}
+
+}  // namespace core
+
+#endif  // CORE_CAPTURE_STREAM_H_

@@ -1,0 +1,148 @@
+// The 80 x 25 text console of the suite: one interface, three forms.
+//
+//  - AnsiConsole: standard output is a terminal; draws with VT100 sequences
+//    and DOS colour attributes, puts the terminal back as it was on every way
+//    out (normal end, error end, SIGINT/SIGTERM/SIGHUP/SIGQUIT).
+//  - PlainConsole: standard output is not a terminal; plain text, no escape
+//    sequences; a move to a new row ends the current line; clearing writes
+//    nothing but ends an open line.
+//  - MemoryScreen: 80 x 25 cells with attributes, for tests; input comes
+//    from a script of lines and keys given up front.
+//
+// Rows and columns are 1-based. Text that runs past column 80 wraps; a line
+// end on row 25 scrolls the screen up (DOS teletype behaviour).
+#ifndef CORE_CONSOLE_H_
+#define CORE_CONSOLE_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace core {
+
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenColumns = 80;
+inline constexpr uint8_t kBell = 7;
+// DOS attribute: background * 16 + foreground; the start-up attribute.
+inline constexpr uint8_t kNormalAttribute = 0x07;
+
+// One key press as DOS delivered it: a character, or an extended key
+// (a 0 byte followed by a scan code).
+struct Key {
+  bool extended = false;
+  uint8_t code = 0;  // the character, or the scan code when extended
+};
+
+// DOS scan codes of the extended keys the menus use.
+inline constexpr uint8_t kScanUp = 0x48;
+inline constexpr uint8_t kScanDown = 0x50;
+inline constexpr uint8_t kScanRight = 0x4D;
+inline constexpr uint8_t kScanLeft = 0x4B;
+inline constexpr uint8_t kScanHome = 0x47;
+inline constexpr uint8_t kScanEnd = 0x4F;
+inline constexpr uint8_t kScanPgUp = 0x49;
+inline constexpr uint8_t kScanPgDn = 0x51;
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  // Clears the screen (with the current attribute) and homes the cursor.
+  virtual void clearScreen() = 0;
+  virtual void moveTo(int row, int column) = 0;
+  // Clears from the cursor to the end of its row; the cursor stays.
+  virtual void clearToEndOfLine() = 0;
+  virtual void write(std::string_view text) = 0;
+  // Cursor to column 1 of the next row.
+  virtual void endLine() = 0;
+  // Writes the bell character (7).
+  virtual void bell() = 0;
+  virtual void setAttribute(uint8_t attribute) = 0;
+  virtual uint8_t attribute() const = 0;
+  virtual void setCursorVisible(bool visible) = 0;
+  // True on a monochrome display (text mode 7); never on Linux terminals.
+  virtual bool monochrome() const { return false; }
+
+  // Reads one typed line without its line end (LF ends it, a CR before the
+  // LF is dropped). The line is echoed as a terminal would echo it, so the
+  // cursor ends at column 1 of the next row. False when input has ended.
+  virtual bool readLine(std::string* line) = 0;
+  // Reads one key (raw, no echo on a terminal). Terminal sequences for the
+  // arrow and paging keys, and a 0 byte followed by a scan code, arrive as
+  // extended keys; CR and LF both arrive as Enter (13). False at end of
+  // input.
+  virtual bool readKey(Key* key) = 0;
+
+  // Writes text at row, column 1 and ends the line: the damage reports and
+  // most fixed-row messages take this form.
+  void writeLineAt(int row, std::string_view text) {
+    moveTo(row, 1);
+    write(text);
+    endLine();
+  }
+  void writeLine(std::string_view text) {
+    write(text);
+    endLine();
+  }
+};
+
+// The console of a running program: AnsiConsole when standard output is a
+// terminal, PlainConsole otherwise. Input is standard input in both.
+std::unique_ptr<Console> makeSystemConsole();
+
+// In-memory screen for tests.
+class MemoryScreen : public Console {
+ public:
+  // `lines` answer readLine in order; `keys` answer readKey in order, each
+  // byte decoded like terminal input (so "\x1b[A" is Up, "\0H" is Up too).
+  explicit MemoryScreen(std::vector<std::string> lines = {},
+                        std::string keys = {});
+
+  void clearScreen() override;
+  void moveTo(int row, int column) override;
+  void clearToEndOfLine() override;
+  void write(std::string_view text) override;
+  void endLine() override;
+  void bell() override;
+  void setAttribute(uint8_t attribute) override { attribute_ = attribute; }
+  uint8_t attribute() const override { return attribute_; }
+  void setCursorVisible(bool visible) override { cursor_visible_ = visible; }
+  bool readLine(std::string* line) override;
+  bool readKey(Key* key) override;
+
+  // The 80 characters of a row (1-based), trailing blanks removed.
+  std::string rowText(int row) const;
+  uint8_t attributeAt(int row, int column) const;
+  int cursorRow() const { return row_; }
+  int cursorColumn() const { return column_; }
+  bool cursorVisible() const { return cursor_visible_; }
+  int bellCount() const { return bells_; }
+  // Everything written, in order: text, "\a" for bells, "\n" for line ends,
+  // "\f" for clears, "@r,c" for moves. For tests of order.
+  const std::string& transcript() const { return transcript_; }
+
+ private:
+  struct Cell {
+    char ch = ' ';
+    uint8_t attribute = kNormalAttribute;
+  };
+  void putChar(char c);
+  void newLine();
+  Cell cells_[kScreenRows][kScreenColumns];
+  int row_ = 1;
+  int column_ = 1;
+  uint8_t attribute_ = kNormalAttribute;
+  bool cursor_visible_ = true;
+  int bells_ = 0;
+  std::string transcript_;
+  std::vector<std::string> lines_;
+  size_t next_line_ = 0;
+  std::string keys_;
+  size_t next_key_ = 0;
+};
+
+}  // namespace core
+
+#endif  // CORE_CONSOLE_H_

@@ -1,0 +1,24 @@
+// KISS byte values and the frame limits of the suite.
+#ifndef CORE_KISS_H_
+#define CORE_KISS_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace core {
+
+inline constexpr uint8_t kFend = 0xC0;   // frame delimiter
+inline constexpr uint8_t kFesc = 0xDB;   // escape
+inline constexpr uint8_t kTfend = 0xDC;  // after FESC: data byte 0xC0
+inline constexpr uint8_t kTfesc = 0xDD;  // after FESC: data byte 0xDB
+inline constexpr uint8_t kDataFrameCommand = 0x00;  // data frame, port 0
+
+// A capture is read in blocks of this size, one read call per block.
+inline constexpr size_t kBlockSize = 65535;
+// Frames of more bytes than this, counted from the first address byte to
+// the last byte before the closing FEND (escapes count two), are dropped.
+inline constexpr int kFrameLengthLimit = 254;
+
+}  // namespace core
+
+#endif  // CORE_KISS_H_

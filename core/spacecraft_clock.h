@@ -1,0 +1,44 @@
+// The spacecraft clock: a signed 32-bit count of seconds since 1970-01-01
+// 00:00:00 UTC, sent least significant byte first, and its calendar forms.
+#ifndef CORE_SPACECRAFT_CLOCK_H_
+#define CORE_SPACECRAFT_CLOCK_H_
+
+#include <cstdint>
+#include <string>
+
+namespace core {
+
+class CaptureStream;
+
+struct SpacecraftTime {
+  int32_t seconds = 0;
+  int year = 0;  // full year, 1901 to 2038
+  int month = 0;
+  int day = 0;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+// Reads the four bytes of a time field at the cursor, each unescaped; the
+// cursor ends on the byte after the field. No FEND or length test inside.
+int32_t readTimeField(CaptureStream& stream);
+
+// Counts from 0 up by the cumulative-day tables (a year divisible by 4 is a
+// leap year, exact for 1970..2038); negative counts give the true UTC date
+// before 1970, down to 1901-12-13 20:45:52.
+SpacecraftTime toCalendar(int32_t seconds);
+
+// "07" for 7: the two-character text parts.
+std::string twoDigits(int value);
+// "hh:mm:ss" (VALTAB, FLAGDUMP).
+std::string timeOfDayText(const SpacecraftTime& t);
+// ORBTAB's 20-character "MM/DD/YY    hh:mm:ss"; YY is the year's last two
+// digits.
+std::string dateTimeText(const SpacecraftTime& t);
+// "MM/DD/YY" and "hh:mm:ss" separately (ORBTAB's delimited rows).
+std::string dateText(const SpacecraftTime& t);
+
+}  // namespace core
+
+#endif  // CORE_SPACECRAFT_CLOCK_H_
