@@ -35,6 +35,8 @@ class CaptureStream {
   Status open(std::string_view name);
   // Back to the first byte; the next refill reads the first block again.
   Status rewind();
+  // Closes the capture; the first read error met since open, if any, or
+  // the close error.
   Status close();
   bool isOpen() const { return fd_ >= 0; }
   // The first read error met since open, or ok.
@@ -96,6 +98,12 @@ class CaptureStream {
 
  private:
   int peekAcrossBlock();
+  // Long runs of unframed bytes must not wrap the count around.
+  void addToFrameLength(size_t n) {
+    frame_length_ = n > (1u << 30) || frame_length_ > (1 << 30)
+                        ? (1 << 30)
+                        : frame_length_ + static_cast<int>(n);
+  }
   size_t readBlock(uint8_t* into);
 
   // One byte in front of a block for the carried byte, and a FEND that an
@@ -133,7 +141,7 @@ inline bool isFrameOfKind(const FrameHeader& header, FrameKind kind) {
 // on the first information byte of each frame of the wanted kind; it ends
 // past the closing FEND with the header text empty (the WODCH readers stop
 // on it). `stop()` is evaluated before every step. The caller closes or
-// rewinds the capture afterwards and checks stream.status().
+// rewinds the capture afterwards; close() reports a read error of the walk.
 template <class Decoder, class StopTest>
 void walkFrames(CaptureStream& stream, DamageReporter& reporter,
                 FrameKind wanted, Decoder&& decoder, StopTest&& stop) {

@@ -1,0 +1,210 @@
+#include "core/coefficients.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/console.h"
+#include "core/dos_files.h"
+#include "core/text_file.h"
+
+namespace core {
+
+CoefficientTable parseCoefficientText(std::string_view text) {
+  CoefficientTable table;
+  size_t i = 0;
+  while (table.lines.size() < kMaxCoefficientLines) {
+    while (i < text.size() && static_cast<unsigned char>(text[i]) <= 32) ++i;
+    if (i == text.size()) break;
+    size_t end = i;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+    std::string line(text.substr(i, std::min(end - i, kCoefficientLineLength)));
+    if (table.lines.size() < 16) {
+      line.insert(line.begin(), ' ');
+      if (line.size() > kCoefficientLineLength) line.resize(kCoefficientLineLength);
+    }
+    table.lines.push_back(std::move(line));
+    i = end;
+  }
+  return table;
+}
+
+namespace {
+
+// A satellite name is used as a file name only when it names a file here.
+bool isPlainName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
+bool isRegularFile(const std::string& name) {
+  struct stat st;
+  return stat(resolveCaseBlind(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string tableFileName(std::string_view satellite_name) {
+  if (satellite_name == "PACSAT") return "PACCOEF";
+  if (satellite_name == "LUSAT") return "LUCOEF";
+  if (satellite_name == "WEBER") return "WEBCOEF";
+  return std::string(satellite_name);
+}
+
+}  // namespace
+
+Status loadCoefficients(Console& console, std::string_view satellite_name,
+                        CoefficientTable* table) {
+  std::string name;
+  if (isPlainName(satellite_name) && isRegularFile(std::string(satellite_name))) {
+    name = std::string(satellite_name);
+  } else {
+    std::string fallback = tableFileName(satellite_name);
+    if (isPlainName(fallback) && isRegularFile(fallback)) name = fallback;
+  }
+  if (name.empty()) {
+    console.clearScreen();
+    console.moveTo(20, 1);
+    console.bell();
+    console.writeLine("Could not find the file with the decoding equation coeficients!");
+    console.endLine();
+    console.bell();
+    console.writeLine("Program Aborted!");
+    return Status::OwnStop();
+  }
+  std::string text;
+  Status status = readTextFile(name, &text);
+  if (!status.ok()) return status;
+  *table = parseCoefficientText(text);
+  return Status::Ok();
+}
+
+namespace {
+
+// Scans a decimal real: blanks, sign, digits with a point, exponent.
+// Returns the index of the first character that does not fit, or npos when
+// the whole text is one complete number. A number that is incomplete at
+// the end (no digits, or an exponent without digits) fails at the end.
+size_t scanNumber(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  bool digits = false;
+  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+    ++i;
+    digits = true;
+  }
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+      ++i;
+      digits = true;
+    }
+  }
+  if (!digits) return i;
+  if (i < s.size() && (s[i] == 'E' || s[i] == 'e')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    bool exponent_digits = false;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+      ++i;
+      exponent_digits = true;
+    }
+    if (!exponent_digits) return i;
+  }
+  return i == s.size() ? std::string_view::npos : i;
+}
+
+bool parseNumber(std::string_view s, long double* value) {
+  if (scanNumber(s) != std::string_view::npos) return false;
+  std::string text(s);
+  *value = toReal48(std::strtold(text.c_str(), nullptr));
+  return true;
+}
+
+}  // namespace
+
+long double readTerm(std::string_view line, size_t column) {
+  std::string_view field =
+      column - 1 < line.size() ? line.substr(column - 1, 12) : std::string_view();
+  long double value = 0;
+  if (parseNumber(field, &value)) return value;
+  size_t stop = scanNumber(field);
+  if (stop != std::string_view::npos && parseNumber(field.substr(0, stop), &value)) {
+    return value;
+  }
+  return 0;
+}
+
+ChannelTerms readChannelTerms(std::string_view line) {
+  ChannelTerms terms;
+  terms.constant = readTerm(line, kConstantColumn);
+  terms.linear = readTerm(line, kLinearColumn);
+  terms.quadratic = readTerm(line, kQuadraticColumn);
+  return terms;
+}
+
+long double toReal48(long double value) {
+  if (value == 0 || !std::isfinite(value)) return value;
+  int exponent = 0;
+  long double mantissa = std::frexp(value, &exponent);  // [0.5, 1)
+  // Below the smallest 6-byte real the value is 0.
+  if (exponent < -127) return 0;
+  long double significand = std::nearbyint(std::ldexp(mantissa, 40));
+  return std::ldexp(significand, exponent - 40);
+}
+
+long double engineeringValue(const ChannelTerms& terms, int raw) {
+  long double x = raw;
+  long double value = terms.quadratic * x;
+  value = value * x;
+  value = value + terms.linear * x;
+  value = value + terms.constant;
+  return toReal48(value);
+}
+
+std::string fixedPoint4(long double value) {
+  // A 40-bit significand times 10000 fits the 64 bits of extended
+  // precision exactly, so the rounding is on the value as held.
+  long double scaled = std::round(std::fabs(value) * 10000.0L);
+  std::string digits;
+  if (scaled < 9.0e18L) {
+    digits = std::to_string(static_cast<uint64_t>(scaled));
+  } else {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0Lf", scaled);
+    digits = text;
+  }
+  if (digits.size() < 5) digits.insert(0, 5 - digits.size(), '0');
+  std::string out = value < 0 ? "-" : "";
+  out += digits.substr(0, digits.size() - 4);
+  out += '.';
+  out += digits.substr(digits.size() - 4);
+  return out;
+}
+
+std::string tidyLabel(std::string text) {
+  if (text.size() >= 22 && text[21] == '+') text.erase(21, 1);
+  if (text.size() >= 3) text.erase(2, 1);
+  for (size_t i = text.size(); i-- > 0;) {
+    if (text[i] == ':') {
+      text.erase(i, 1);
+      text.push_back(' ');
+    }
+  }
+  return text;
+}
+
+std::string rightJustifyLabel(std::string text) {
+  if (text.size() < 5) return text;
+  size_t last = text.find_last_not_of(' ');
+  if (last == std::string::npos || last < 4) return text;
+  size_t trailing = text.size() - 1 - last;
+  std::string rest = text.substr(4, last - 3);
+  return text.substr(0, 4) + std::string(trailing, ' ') + rest;
+}
+
+}  // namespace core

@@ -10,7 +10,13 @@
 //    from a script of lines and keys given up front.
 //
 // Rows and columns are 1-based. Text that runs past column 80 wraps; a line
-// end on row 25 scrolls the screen up (DOS teletype behaviour).
+// end on row 25 scrolls the screen up (DOS teletype behaviour). As on DOS,
+// the character in column 80 moves the cursor on to the next row at once, so
+// 80 characters and a line end leave an empty row. PlainConsole does not
+// wrap: its lines are as long as the text written.
+//
+// Keys and lines come from one stream of bytes (see core/key_decoder.h for
+// how bytes become keys, including CR LF as one Enter).
 #ifndef CORE_CONSOLE_H_
 #define CORE_CONSOLE_H_
 
@@ -54,6 +60,8 @@ class Console {
   virtual void moveTo(int row, int column) = 0;
   // Clears from the cursor to the end of its row; the cursor stays.
   virtual void clearToEndOfLine() = 0;
+  // A BEL in the text rings the bell and an LF ends the line; other bytes
+  // are shown as they are.
   virtual void write(std::string_view text) = 0;
   // Cursor to column 1 of the next row.
   virtual void endLine() = 0;
@@ -141,6 +149,7 @@ class MemoryScreen : public Console {
   size_t next_line_ = 0;
   std::string keys_;
   size_t next_key_ = 0;
+  bool key_after_cr_ = false;
 };
 
 }  // namespace core

@@ -49,11 +49,12 @@ class FrameHeader {
   char text_[kLongHeaderCapacity];
 };
 
-// The damage found in the current input file; 16-bit counts as logged.
+// The damage found in the current input file. 32-bit, so that a large
+// capture's counts are logged whole instead of wrapping at 32767.
 struct FileErrorCounts {
-  int16_t corrupt_data = 0;
-  int16_t frame_length = 0;
-  int16_t call_sign = 0;
+  uint32_t corrupt_data = 0;
+  uint32_t frame_length = 0;
+  uint32_t call_sign = 0;
 };
 
 // Screen rows of the damage reports, shared by all programs.
@@ -76,8 +77,8 @@ class DamageReporter {
   // Count one and show the report.
   void frameLengthOverflow();
   void callSignError();
-  // The TLM decoder keeps a 32-bit count of its own; its value is copied
-  // into the 16-bit field, and the report is shown.
+  // The TLM decoder keeps a count of its own; its value is copied into
+  // the counts, and the report is shown.
   void corruptData(uint32_t total);
 
   Console& console() { return console_; }

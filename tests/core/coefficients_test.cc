@@ -1,0 +1,154 @@
+#include "core/coefficients.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/console.h"
+#include "tests/support/test_dirs.h"
+
+namespace {
+
+TEST(CoefficientsTest, ReadTermOnFieldTexts) {
+  struct Case {
+    const char* field;  // the 12 characters from column 22
+    long double value;
+  };
+  const Case cases[] = {
+      {"+9.202      ", 9.202L},
+      {"   -0.08990 ", -0.0899L},
+      {"0.000250    ", 0.00025L},
+      {"123456789012", 123456789012.0L},
+      {"1.5-0.0899  ", 1.5L},   // runs into the next field
+      {"2.5E2       ", 250.0L},
+      {"-1e-3xyz    ", -0.001L},
+      {"2.5E        ", 0.0L},   // cut inside its exponent
+      {"2.5E+ 3     ", 0.0L},
+      {"            ", 0.0L},
+      {"+           ", 0.0L},
+      {"abc         ", 0.0L},
+      {"1.2.3       ", 1.2L},
+      {".5          ", 0.5L},
+  };
+  for (const Case& c : cases) {
+    std::string line = std::string(21, 'L') + c.field + "|rest";
+    EXPECT_EQ(core::readTerm(line, 22), core::toReal48(c.value)) << c.field;
+  }
+  EXPECT_EQ(core::readTerm("short", 22), 0.0L);
+  EXPECT_EQ(core::readTerm(std::string(21, ' ') + "7.5", 22), 7.5L);
+}
+
+TEST(CoefficientsTest, EngineeringValue) {
+  core::ChannelTerms terms{0.5L, 2.0L, 0.01L};
+  terms.quadratic = core::toReal48(0.01L);
+  EXPECT_EQ(core::fixedPoint4(core::engineeringValue(terms, 100)), "300.5000");
+  core::ChannelTerms identity;
+  EXPECT_EQ(core::engineeringValue(identity, 255), 255.0L);
+  EXPECT_EQ(core::engineeringValue(core::ChannelTerms{-1.25L, 0, 0}, 0), -1.25L);
+}
+
+TEST(CoefficientsTest, Real48KeepsFortySignificantBits) {
+  EXPECT_EQ(core::toReal48(1.0L + std::ldexp(1.0L, -39)), 1.0L + std::ldexp(1.0L, -39));
+  EXPECT_EQ(core::toReal48(1.0L + std::ldexp(1.0L, -41)), 1.0L);
+  EXPECT_EQ(core::toReal48(0.1L), std::ldexp(std::nearbyint(std::ldexp(0.1L, 43)), -43));
+}
+
+TEST(CoefficientsTest, FixedPointRoundsHalfAwayFromZero) {
+  struct Case {
+    long double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.03125L, "0.0313"},   {-0.03125L, "-0.0313"}, {12.5L, "12.5000"},
+      {7.0L, "7.0000"},       {0.0L, "0.0000"},       {-1.5L, "-1.5000"},
+      {0.00004L, "0.0000"},   {0.09375L, "0.0938"},   {-0.09375L, "-0.0938"},
+      {1.03125L, "1.0313"},   {2.71828L, "2.7183"},   {255.0L, "255.0000"},
+      {99999.96875L, "99999.9688"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(core::fixedPoint4(core::toReal48(c.value)), c.text) << c.text;
+  }
+}
+
+TEST(CoefficientsTest, LabelEdits) {
+  std::string label = "12:ABC:DEF" + std::string(11, ' ');
+  std::string tidy = core::tidyLabel(label);
+  EXPECT_EQ(tidy, "12ABCDEF" + std::string(12, ' '));
+  EXPECT_EQ(core::rightJustifyLabel(tidy), "12AB" + std::string(12, ' ') + "CDEF");
+
+  EXPECT_EQ(core::tidyLabel("**" + std::string(" 0: Rx D DISC") + std::string(8, ' ')),
+            "**0 Rx D DISC" + std::string(9, ' '));
+  // A 22nd character "+" goes first (a prefix pushed the sign into reach).
+  std::string with_plus = std::string(21, 'a') + "+9";
+  EXPECT_EQ(core::tidyLabel(with_plus), "aa" + std::string(18, 'a') + "9");
+  EXPECT_EQ(core::rightJustifyLabel("ab"), "ab");
+  EXPECT_EQ(core::rightJustifyLabel("abcd      "), "abcd      ");
+  EXPECT_EQ(core::rightJustifyLabel("abcdE  "), "abcd  E");
+}
+
+TEST(CoefficientsTest, ParsingTheFileText) {
+  std::string text =
+      "   0: first\r\n\r\n\t\t1: second\r\n" + std::string(85, 'x') + "\n" +
+      "3: after a long line\r" + "4: cr only\r\x1a" + "never";
+  core::CoefficientTable table = core::parseCoefficientText(text.substr(0, text.find('\x1a')));
+  ASSERT_EQ(table.lineCount(), 5u);
+  EXPECT_EQ(table.lines[0], " 0: first");
+  EXPECT_EQ(table.lines[1], " 1: second");
+  EXPECT_EQ(table.lines[2], " " + std::string(79, 'x'));
+  EXPECT_EQ(table.lines[3], " 3: after a long line");
+  EXPECT_EQ(table.lines[4], " 4: cr only");
+
+  std::string many;
+  for (int i = 0; i < 120; ++i) many += "L" + std::to_string(i) + "\r\n";
+  core::CoefficientTable big = core::parseCoefficientText(many);
+  ASSERT_EQ(big.lineCount(), 101u);
+  EXPECT_EQ(big.lines[15], " L15");
+  EXPECT_EQ(big.lines[16], "L16");
+  EXPECT_EQ(big.lines[100], "L100");
+}
+
+class LoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+  }
+  void TearDown() override {
+    ASSERT_EQ(chdir(old_), 0);
+    free(old_);
+  }
+  test_support::ScopedTempDir dir_;
+  char* old_ = nullptr;
+};
+
+TEST_F(LoadTest, FileNamedLikeTheSatelliteComesFirst) {
+  test_support::writeFile("lucoef", "0: from lucoef\r\n");
+  core::MemoryScreen screen;
+  core::CoefficientTable table;
+  ASSERT_TRUE(core::loadCoefficients(screen, "LUSAT", &table).ok());
+  EXPECT_EQ(table.lines[0], " 0: from lucoef");
+  test_support::writeFile("LUSAT", "0: from lusat\x1a\r\n1: ignored\r\n");
+  ASSERT_TRUE(core::loadCoefficients(screen, "LUSAT", &table).ok());
+  ASSERT_EQ(table.lineCount(), 1u);
+  EXPECT_EQ(table.lines[0], " 0: from lusat");
+}
+
+TEST_F(LoadTest, MissingFileEndsWithTheMessage) {
+  test_support::writeFile("PACCOEF", "0: x\r\n");
+  for (const char* name : {"DOVE", "", "..", "../PACCOEF"}) {
+    core::MemoryScreen screen;
+    core::CoefficientTable table;
+    core::Status status = core::loadCoefficients(screen, name, &table);
+    EXPECT_FALSE(status.ok()) << name;
+    EXPECT_EQ(status.exitCode(), 0);
+    EXPECT_EQ(screen.rowText(20),
+              "Could not find the file with the decoding equation coeficients!");
+    EXPECT_EQ(screen.rowText(21), "");
+    EXPECT_EQ(screen.rowText(22), "Program Aborted!");
+    EXPECT_EQ(screen.bellCount(), 2);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include "core/frame_header.h"
+
+#include "core/capture_stream.h"
+#include "core/console.h"
+
+namespace core {
+
+void DamageReporter::startFile(std::string_view name) {
+  file_name_ = std::string(name);
+  counts_ = FileErrorCounts();
+}
+
+void DamageReporter::frameLengthOverflow() {
+  ++counts_.frame_length;
+  console_.writeLineAt(kFrameLengthRow, "File: " + file_name_ +
+                                            " - Frame Length Overflow Error Logged");
+}
+
+void DamageReporter::callSignError() {
+  ++counts_.call_sign;
+  console_.writeLineAt(kCallSignRow,
+                       "File: " + file_name_ + " - Illegal Call Sign Error Logged");
+}
+
+void DamageReporter::corruptData(uint32_t total) {
+  counts_.corrupt_data = total;
+  console_.writeLineAt(kCorruptDataRow,
+                       "File: " + file_name_ + "Corrupt Data Error Logged");
+}
+
+void reportCallSignError(CaptureStream& stream, DamageReporter& reporter) {
+  stream.skipToFrameEnd();
+  reporter.callSignError();
+}
+
+void reportFrameLengthOverflow(CaptureStream& stream,
+                               DamageReporter& reporter) {
+  stream.skipToFrameEnd();
+  reporter.frameLengthOverflow();
+}
+
+void parseAddressField(CaptureStream& stream, DamageReporter& reporter) {
+  FrameHeader& header = stream.header();
+  stream.resetFrameLength();
+  for (;;) {
+    for (int i = 0; i < 6; ++i) {
+      header.append(static_cast<char>(stream.current() >> 1));
+      if (!stream.advance()) return;
+    }
+    // Earlier addresses are tested again; they pass, as "-", digits and
+    // spaces lie in the range.
+    for (char c : header.text()) {
+      if (c < 0x20 || c > 0x7A) {
+        reportCallSignError(stream, reporter);
+        return;
+      }
+    }
+    header.removeTrailingSpaces();
+    uint8_t ssid_byte = stream.current();
+    header.append('-');
+    header.append(std::to_string((ssid_byte >> 1) & 0x0F));
+    header.append(' ');
+    if (!stream.advance()) return;
+    if (stream.frameTooLong()) {
+      reportFrameLengthOverflow(stream, reporter);
+      return;
+    }
+    if (ssid_byte & 1) return;
+  }
+}
+
+std::string satelliteNameFrom(const FrameHeader& header, size_t start) {
+  std::string name;
+  std::string_view text = header.text();
+  for (size_t i = start - 1; i < text.size() && name.size() < 6; ++i) {
+    if (i > start - 1 && text[i] == '-') break;
+    name.push_back(text[i]);
+  }
+  return name;
+}
+
+}  // namespace core

@@ -1,0 +1,102 @@
+#include "core/text_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "core/dos_files.h"
+
+namespace core {
+
+TextWriter::~TextWriter() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Status TextWriter::openWith(std::string_view path, int flags) {
+  name_ = std::string(path);
+  status_ = Status::Ok();
+  used_ = 0;
+  fd_ = ::open(resolveCaseBlind(path).c_str(), flags | O_WRONLY | O_CLOEXEC,
+               0666);
+  if (fd_ < 0) status_ = Status::IoError(errno, path);
+  return status_;
+}
+
+Status TextWriter::createNew(std::string_view path) {
+  return openWith(path, O_CREAT | O_EXCL);
+}
+
+Status TextWriter::openAppend(std::string_view path) {
+  return openWith(path, O_APPEND);
+}
+
+Status TextWriter::createOrReplace(std::string_view path) {
+  return openWith(path, O_CREAT | O_TRUNC);
+}
+
+void TextWriter::write(std::string_view text) {
+  while (!text.empty()) {
+    if (used_ == sizeof buffer_) flush();
+    size_t n = std::min(text.size(), sizeof buffer_ - used_);
+    std::copy_n(text.data(), n, buffer_ + used_);
+    used_ += n;
+    text.remove_prefix(n);
+  }
+}
+
+void TextWriter::write(char c) {
+  if (used_ == sizeof buffer_) flush();
+  buffer_[used_++] = c;
+}
+
+void TextWriter::endLine() { write("\r\n"); }
+
+void TextWriter::flush() {
+  size_t done = 0;
+  while (status_.ok() && fd_ >= 0 && done < used_) {
+    ssize_t n = ::write(fd_, buffer_ + done, used_ - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      status_ = Status::IoError(errno, name_);
+    } else if (n == 0) {
+      status_ = Status::IoError(ENOSPC, name_);
+    } else {
+      done += static_cast<size_t>(n);
+    }
+  }
+  used_ = 0;
+}
+
+Status TextWriter::close() {
+  if (fd_ < 0) return status_;
+  flush();
+  if (::close(fd_) != 0 && status_.ok()) status_ = Status::IoError(errno, name_);
+  fd_ = -1;
+  return status_;
+}
+
+Status readTextFile(std::string_view path, std::string* text) {
+  text->clear();
+  int fd = ::open(resolveCaseBlind(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Status::IoError(errno, path);
+  char block[8192];
+  for (;;) {
+    ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int error = errno;
+      ::close(fd);
+      return Status::IoError(error, path);
+    }
+    if (n == 0) break;
+    text->append(block, static_cast<size_t>(n));
+  }
+  if (::close(fd) != 0) return Status::IoError(errno, path);
+  size_t eof = text->find('\x1a');
+  if (eof != std::string::npos) text->resize(eof);
+  return Status::Ok();
+}
+
+}  // namespace core

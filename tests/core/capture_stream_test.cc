@@ -1,0 +1,222 @@
+#include "core/capture_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/console.h"
+#include "tests/support/test_dirs.h"
+
+namespace {
+
+using test_support::ScopedTempDir;
+using test_support::writeFile;
+
+std::string address(const std::string& call, int ssid, bool last) {
+  std::string out;
+  std::string padded = call;
+  padded.resize(6, ' ');
+  for (char c : padded) out.push_back(static_cast<char>(c << 1));
+  out.push_back(static_cast<char>(0x60 | (ssid << 1) | (last ? 1 : 0)));
+  return out;
+}
+
+// FEND 00, addresses DEST-0 SRC-1, control, PID, body as given (raw).
+std::string frame(const std::string& dest, const std::string& body,
+                  const std::string& src = "PACSAT") {
+  return std::string("\xC0\x00", 2) + address(dest, 0, false) +
+         address(src, 1, true) + "\x03\xF0" + body + "\xC0";
+}
+
+// Collects the unescaped body bytes of each wanted frame.
+struct Walk {
+  std::vector<std::string> bodies;
+  std::vector<int> lengths;  // frame length count at each closing FEND
+};
+
+Walk walkCapture(const std::string& bytes, core::FrameKind kind,
+                 core::MemoryScreen* screen = nullptr, int stop_after = -1,
+                 core::FileErrorCounts* counts = nullptr) {
+  ScopedTempDir dir;
+  writeFile(dir.file("CAP.RAW"), bytes);
+  core::MemoryScreen local;
+  core::DamageReporter reporter(screen ? *screen : local);
+  reporter.startFile("CAP.RAW");
+  core::CaptureStream stream(core::kLongHeaderCapacity);
+  EXPECT_TRUE(stream.open(dir.file("CAP.RAW")).ok());
+  Walk walk;
+  core::walkFrames(
+      stream, reporter, kind,
+      [&](core::CaptureStream& s) {
+        std::string body;
+        while (s.current() != core::kFend) {
+          s.unescape();
+          body.push_back(static_cast<char>(s.current()));
+          if (!s.advance()) return;
+          if (s.frameTooLong()) {
+            core::reportFrameLengthOverflow(s, reporter);
+            return;
+          }
+        }
+        walk.lengths.push_back(s.frameLength());
+        walk.bodies.push_back(body);
+        s.advance();
+        s.header().clear();
+      },
+      [&] { return stop_after >= 0 && static_cast<int>(walk.bodies.size()) >= stop_after; });
+  EXPECT_TRUE(stream.close().ok());
+  if (counts) *counts = reporter.counts();
+  return walk;
+}
+
+TEST(CaptureStreamTest, FramesBetweenDelimitersAreFound) {
+  struct Case {
+    const char* what;
+    std::string capture;
+    std::vector<std::string> bodies;
+  };
+  const std::string two = frame("STATUS", "AB") + frame("STATUS", "CD");
+  const Case cases[] = {
+      {"empty capture", "", {}},
+      {"two frames, each with its own FENDs", two, {"AB", "CD"}},
+      {"garbage ahead, starts mid-frame",
+       std::string("xyz\x00\x01", 5) + "\xC0" + two, {"AB", "CD"}},
+      {"other frame kinds passed over",
+       frame("TLM", "zz") + frame("STATUS", "AB") + frame("WOD", "qq"), {"AB"}},
+      {"port 1 command byte passed over",
+       std::string("\xC0\x10", 2) + frame("STATUS", "XX").substr(2) +
+           frame("STATUS", "AB"),
+       {"AB"}},
+      {"a shared FEND hides the second frame",
+       frame("STATUS", "AB") + frame("STATUS", "CD").substr(1), {"AB"}},
+      {"escapes decode in the body",
+       frame("STATUS", "\xDB\xDC\xDB\xDD\xDB" "A"), {"\xC0\xDB\xDB" "A"}},
+      {"a cut frame is not complete",
+       frame("STATUS", "AB") + frame("STATUS", "CDEF").substr(0, 20), {"AB"}},
+  };
+  for (const Case& c : cases) {
+    Walk walk = walkCapture(c.capture, core::FrameKind::kStatus);
+    EXPECT_EQ(walk.bodies, c.bodies) << c.what;
+  }
+}
+
+TEST(CaptureStreamTest, EscapedByteCountsTwoInTheFrameLength) {
+  // 14 address bytes, control, PID: the body starts at count 16.
+  Walk plain = walkCapture(frame("STATUS", "A"), core::FrameKind::kStatus);
+  Walk escaped = walkCapture(frame("STATUS", "\xDB\xDC"), core::FrameKind::kStatus);
+  ASSERT_EQ(plain.lengths.size(), 1u);
+  ASSERT_EQ(escaped.lengths.size(), 1u);
+  EXPECT_EQ(plain.lengths[0], 17);
+  EXPECT_EQ(escaped.lengths[0], 18);
+}
+
+TEST(CaptureStreamTest, BlockEdgesAreInvisible) {
+  // Put the byte of interest at the last place of the first 65535-byte
+  // block: an escape's FESC, a frame's opening FEND, a frame's closing FEND.
+  const size_t edge = core::kBlockSize - 1;
+  struct Case {
+    const char* what;
+    size_t offset_in_frame;  // which byte of the frame lands on the edge
+    std::string body;
+    std::string expected;
+  };
+  const std::string f = frame("STATUS", "\xDB\xDC" "B");
+  const Case cases[] = {
+      {"FESC last in block", 18, "\xDB\xDC" "B", "\xC0" "B"},
+      {"opening FEND last in block", 0, "\xDB\xDC" "B", "\xC0" "B"},
+      {"KISS command last in block", 1, "\xDB\xDC" "B", "\xC0" "B"},
+      {"closing FEND last in block", f.size() - 1, "\xDB\xDC" "B", "\xC0" "B"},
+  };
+  for (const Case& c : cases) {
+    std::string fr = frame("STATUS", c.body);
+    std::string capture(edge - c.offset_in_frame, 'x');
+    capture[0] = '\xC0';
+    capture.back() = '\xC0';
+    capture += fr + frame("STATUS", "Z");
+    ASSERT_EQ(static_cast<uint8_t>(capture[edge]),
+              static_cast<uint8_t>(fr[c.offset_in_frame]));
+    Walk walk = walkCapture(capture, core::FrameKind::kStatus);
+    std::vector<std::string> expected = {c.expected, "Z"};
+    EXPECT_EQ(walk.bodies, expected) << c.what;
+  }
+}
+
+TEST(CaptureStreamTest, LargeCaptureSpanningManyBlocks) {
+  std::string capture;
+  int frames = 0;
+  while (capture.size() < 5 * core::kBlockSize) {
+    capture += frame("STATUS", std::string("\xDB\xDC", 2) + std::to_string(frames));
+    ++frames;
+  }
+  Walk walk = walkCapture(capture, core::FrameKind::kStatus);
+  ASSERT_EQ(static_cast<int>(walk.bodies.size()), frames);
+  EXPECT_EQ(walk.bodies.back(), "\xC0" + std::to_string(frames - 1));
+}
+
+TEST(CaptureStreamTest, StopTestEndsTheWalkBeforeTheNextStep) {
+  std::string capture = frame("WODCH", "1") + frame("WODCH", "2");
+  Walk walk = walkCapture(capture, core::FrameKind::kWodChannels, nullptr, 1);
+  EXPECT_EQ(walk.bodies, std::vector<std::string>{"1"});
+}
+
+TEST(CaptureStreamTest, FrameLengthLimitIs254Bytes) {
+  // 16 bytes of header and control, then the body up to the closing FEND.
+  core::FileErrorCounts counts;
+  core::MemoryScreen screen;
+  Walk ok = walkCapture(frame("STATUS", std::string(254 - 16, 'a')),
+                        core::FrameKind::kStatus, &screen, -1, &counts);
+  EXPECT_EQ(ok.bodies.size(), 1u);
+  EXPECT_EQ(counts.frame_length, 0);
+
+  Walk over = walkCapture(frame("STATUS", std::string(255 - 16, 'a')) +
+                              frame("STATUS", "next"),
+                          core::FrameKind::kStatus, &screen, -1, &counts);
+  EXPECT_EQ(over.bodies, std::vector<std::string>{"next"});
+  EXPECT_EQ(counts.frame_length, 1);
+  EXPECT_EQ(screen.rowText(22), "File: CAP.RAW - Frame Length Overflow Error Logged");
+
+  // An escape pair counts two: 237 plain bytes and one pair make 255.
+  Walk escaped = walkCapture(
+      frame("STATUS", std::string(255 - 16 - 2, 'a') + "\xDB\xDC"),
+      core::FrameKind::kStatus, &screen, -1, &counts);
+  EXPECT_TRUE(escaped.bodies.empty());
+  EXPECT_EQ(counts.frame_length, 1);
+}
+
+TEST(CaptureStreamTest, RewindReadsTheCaptureAgain) {
+  ScopedTempDir dir;
+  std::string bytes(core::kBlockSize + 10, 'q');
+  bytes.back() = 'z';
+  writeFile(dir.file("A.RAW"), bytes);
+  core::CaptureStream stream(core::kShortHeaderCapacity);
+  ASSERT_TRUE(stream.open(dir.file("A.RAW")).ok());
+  size_t total = 0;
+  while (stream.refill()) total += stream.blockSize();
+  EXPECT_EQ(total, bytes.size());
+  ASSERT_TRUE(stream.rewind().ok());
+  ASSERT_TRUE(stream.refill());
+  EXPECT_EQ(stream.blockSize(), core::kBlockSize);
+  EXPECT_EQ(stream.current(), 'q');
+  EXPECT_TRUE(stream.close().ok());
+}
+
+TEST(CaptureStreamTest, OpenFailsWithTheErrorNumber) {
+  ScopedTempDir dir;
+  core::CaptureStream stream(core::kShortHeaderCapacity);
+  core::Status status = stream.open(dir.file("NONE.RAW"));
+  EXPECT_EQ(status.exitCode(), 2);
+  EXPECT_NE(status.message().find("I/O error 2 (No such file or directory)"),
+            std::string::npos);
+}
+
+TEST(CaptureStreamTest, NamesAreMatchedWithoutRegardToCase) {
+  ScopedTempDir dir;
+  writeFile(dir.file("pa920419.raw"), "abc");
+  core::CaptureStream stream(core::kShortHeaderCapacity);
+  ASSERT_TRUE(stream.open(dir.file("PA920419.RAW")).ok());
+  ASSERT_TRUE(stream.refill());
+  EXPECT_EQ(stream.blockSize(), 3u);
+}
+
+}  // namespace

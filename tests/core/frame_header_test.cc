@@ -1,0 +1,144 @@
+#include "core/frame_header.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/capture_stream.h"
+#include "core/console.h"
+#include "tests/support/test_dirs.h"
+
+namespace {
+
+std::string address(const std::string& call, int ssid, bool last) {
+  std::string out;
+  std::string padded = call;
+  padded.resize(6, ' ');
+  for (char c : padded) out.push_back(static_cast<char>(c << 1));
+  out.push_back(static_cast<char>(0x60 | (ssid << 1) | (last ? 1 : 0)));
+  return out;
+}
+
+struct Parsed {
+  std::string header;  // header text when the first frame's body was reached
+  core::FileErrorCounts counts;
+  std::string row22, row24;
+  bool body_reached = false;
+};
+
+// Walks `bytes` wanting every frame kind the header may start with and
+// records the header text the decoder sees.
+Parsed parse(const std::string& bytes, size_t capacity = core::kLongHeaderCapacity) {
+  test_support::ScopedTempDir dir;
+  test_support::writeFile(dir.file("F.RAW"), bytes);
+  core::MemoryScreen screen;
+  core::DamageReporter reporter(screen);
+  reporter.startFile("F.RAW");
+  core::CaptureStream stream(capacity);
+  EXPECT_TRUE(stream.open(dir.file("F.RAW")).ok());
+  Parsed parsed;
+  for (core::FrameKind kind : {core::FrameKind::kTlm, core::FrameKind::kWodRecords}) {
+    EXPECT_TRUE(stream.rewind().ok());
+    core::walkFrames(
+        stream, reporter, kind,
+        [&](core::CaptureStream& s) {
+          parsed.header = std::string(s.header().text());
+          parsed.body_reached = true;
+          s.skipToFrameEnd();
+        },
+        [&] { return parsed.body_reached; });
+  }
+  parsed.counts = reporter.counts();
+  parsed.row22 = screen.rowText(22);
+  parsed.row24 = screen.rowText(24);
+  return parsed;
+}
+
+std::string frameWith(const std::string& addresses, const std::string& body = "abc") {
+  return std::string("\xC0\x00", 2) + addresses + "\x03\xF0" + body + "\xC0";
+}
+
+TEST(FrameHeaderTest, HeaderTextForms) {
+  struct Case {
+    const char* what;
+    std::string addresses;
+    std::string header;
+  };
+  const Case cases[] = {
+      {"TLM from PACSAT-11",
+       address("TLM", 0, false) + address("PACSAT", 11, true), "TLM-0 PACSAT-11 "},
+      {"SSID 15 and 0", address("TLM", 15, false) + address("DOVE", 0, true),
+       "TLM-15 DOVE-0 "},
+      {"blank source eats the space before it",
+       address("TLM", 0, false) + address("", 0, true), "TLM-0-0 "},
+      {"digipeater", address("WOD", 0, false) + address("LUSAT", 11, false) +
+                         address("RELAY", 3, true),
+       "WOD-0 LUSAT-11 RELAY-3 "},
+  };
+  for (const Case& c : cases) {
+    Parsed p = parse(frameWith(c.addresses));
+    EXPECT_EQ(p.header, c.header) << c.what;
+    EXPECT_EQ(p.counts.call_sign, 0) << c.what;
+  }
+}
+
+TEST(FrameHeaderTest, ShortHeaderIsCutAtThirtyCharacters) {
+  std::string addresses = address("WOD", 0, false) + address("PACSAT", 11, false) +
+                          address("RELAYA", 12, false) + address("RELAYB", 13, true);
+  Parsed p = parse(frameWith(addresses), core::kShortHeaderCapacity);
+  EXPECT_EQ(p.header, std::string("WOD-0 PACSAT-11 RELAYA-12 RELA"));
+  Parsed full = parse(frameWith(addresses));
+  EXPECT_EQ(full.header, "WOD-0 PACSAT-11 RELAYA-12 RELAYB-13 ");
+}
+
+TEST(FrameHeaderTest, IllegalCallSignCharactersRejectTheFrame) {
+  // Every position of either address, a character above "z" or below blank.
+  for (int address_index = 0; address_index < 2; ++address_index) {
+    for (int position = 0; position < 6; ++position) {
+      for (char bad : {'\x7B', '\x1F'}) {
+        std::string addresses = address("TLM", 0, false) + address("PACSAT", 11, true);
+        addresses[address_index * 7 + position] = static_cast<char>(bad << 1);
+        Parsed p = parse(frameWith(addresses) +
+                         frameWith(address("TLM", 0, false) + address("DOVE", 1, true)));
+        EXPECT_EQ(p.counts.call_sign, 1) << address_index << position;
+        EXPECT_EQ(p.header, "TLM-0 DOVE-1 ") << "the next frame is read";
+        EXPECT_EQ(p.row24, "File: F.RAW - Illegal Call Sign Error Logged");
+      }
+    }
+  }
+}
+
+TEST(FrameHeaderTest, AddressFieldWithoutExtensionBitOverflowsAfter37Addresses) {
+  std::string addresses;
+  for (int i = 0; i < 40; ++i) addresses += address("TLM", 0, false);
+  Parsed p = parse(frameWith(addresses) +
+                   frameWith(address("TLM", 0, false) + address("DOVE", 1, true)));
+  EXPECT_EQ(p.counts.frame_length, 1);
+  EXPECT_EQ(p.counts.call_sign, 0);
+  EXPECT_EQ(p.row22, "File: F.RAW - Frame Length Overflow Error Logged");
+  EXPECT_EQ(p.header, "TLM-0 DOVE-1 ");
+}
+
+TEST(FrameHeaderTest, SatelliteNameRule) {
+  struct Case {
+    std::string header;
+    size_t start;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"TLM-0 PACSAT-11 ", 7, "PACSAT"},
+      {"WOD-0 LUSAT-11 ", 7, "LUSAT"},
+      {"WOD-10 LUSAT-11 ", 7, " LUSAT"},
+      {"STATUS-0 DOVE-1 ", 10, "DOVE"},
+      {"WODCH-0 WEBER-11 ", 9, "WEBER"},
+      {"TLM-0 ", 7, ""},
+      {"TLM-0 LONGCALL", 7, "LONGCA"},
+  };
+  for (const Case& c : cases) {
+    core::FrameHeader header(core::kLongHeaderCapacity);
+    header.append(c.header);
+    EXPECT_EQ(core::satelliteNameFrom(header, c.start), c.name) << c.header;
+  }
+}
+
+}  // namespace

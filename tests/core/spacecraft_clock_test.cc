@@ -1,0 +1,96 @@
+#include "core/spacecraft_clock.h"
+
+#include <gtest/gtest.h>
+
+#include "core/capture_stream.h"
+#include "tests/support/test_dirs.h"
+
+namespace {
+
+TEST(SpacecraftClockTest, CalendarTable) {
+  struct Case {
+    int32_t seconds;
+    int year, month, day, hour, minute, second;
+  };
+  const Case cases[] = {
+      {0, 1970, 1, 1, 0, 0, 0},
+      {694224000, 1992, 1, 1, 0, 0, 0},
+      {699321600, 1992, 2, 29, 0, 0, 0},
+      {699408000, 1992, 3, 1, 0, 0, 0},
+      {725846399, 1992, 12, 31, 23, 59, 59},
+      {725846400, 1993, 1, 1, 0, 0, 0},
+      {951782400, 2000, 2, 29, 0, 0, 0},
+      {2147483647, 2038, 1, 19, 3, 14, 7},
+      {699364800, 1992, 2, 29, 12, 0, 0},
+      {-1, 1969, 12, 31, 23, 59, 59},
+      {-86400, 1969, 12, 31, 0, 0, 0},
+      {-63158400, 1968, 1, 1, 0, 0, 0},
+      {-2147483647 - 1, 1901, 12, 13, 20, 45, 52},
+  };
+  for (const Case& c : cases) {
+    core::SpacecraftTime t = core::toCalendar(c.seconds);
+    EXPECT_EQ(t.year, c.year) << c.seconds;
+    EXPECT_EQ(t.month, c.month) << c.seconds;
+    EXPECT_EQ(t.day, c.day) << c.seconds;
+    EXPECT_EQ(t.hour, c.hour) << c.seconds;
+    EXPECT_EQ(t.minute, c.minute) << c.seconds;
+    EXPECT_EQ(t.second, c.second) << c.seconds;
+  }
+}
+
+TEST(SpacecraftClockTest, EveryDayOfThePositiveRangeMatchesTheCivilCalendar) {
+  // Day by day against the calendar of the C library (UTC).
+  for (int64_t s = 0; s <= 2147483647; s += 86400 - 1) {
+    time_t when = static_cast<time_t>(s);
+    struct tm expected;
+    gmtime_r(&when, &expected);
+    core::SpacecraftTime t = core::toCalendar(static_cast<int32_t>(s));
+    ASSERT_EQ(t.year, expected.tm_year + 1900) << s;
+    ASSERT_EQ(t.month, expected.tm_mon + 1) << s;
+    ASSERT_EQ(t.day, expected.tm_mday) << s;
+    ASSERT_EQ(t.hour * 3600 + t.minute * 60 + t.second,
+              expected.tm_hour * 3600 + expected.tm_min * 60 + expected.tm_sec)
+        << s;
+  }
+}
+
+TEST(SpacecraftClockTest, TextForms) {
+  EXPECT_EQ(core::dateTimeText(core::toCalendar(0)), "01/01/70    00:00:00");
+  EXPECT_EQ(core::dateTimeText(core::toCalendar(951782400)), "02/29/00    00:00:00");
+  EXPECT_EQ(core::dateTimeText(core::toCalendar(978307200 + 86400 * 40)),
+            "02/10/01    00:00:00");
+  core::SpacecraftTime t;
+  t.hour = 9;
+  t.minute = 8;
+  t.second = 7;
+  EXPECT_EQ(core::timeOfDayText(t), "09:08:07");
+  EXPECT_EQ(core::twoDigits(5), "05");
+  EXPECT_EQ(core::twoDigits(19), "19");
+}
+
+TEST(SpacecraftClockTest, TimeFieldIsLittleEndianAndUnescaped) {
+  struct Case {
+    std::string bytes;
+    int32_t seconds;
+    int advances;
+  };
+  const Case cases[] = {
+      {"\xDB\xDC\x75\xAF\x29", 699364800, 5},
+      {std::string("\x10\x32\x54\x76", 4), 0x76543210, 4},
+      {std::string("\x00\x00\x00\x80", 4), -2147483647 - 1, 4},
+      {"\xDB\xDD\xDB\xDD\xDB\xDC\xDB\xDC", static_cast<int32_t>(0xC0C0DBDBu), 8},
+  };
+  for (const Case& c : cases) {
+    test_support::ScopedTempDir dir;
+    test_support::writeFile(dir.file("T.RAW"), c.bytes + "!");
+    core::CaptureStream stream(core::kShortHeaderCapacity);
+    ASSERT_TRUE(stream.open(dir.file("T.RAW")).ok());
+    ASSERT_TRUE(stream.refill());
+    stream.resetFrameLength();
+    EXPECT_EQ(core::readTimeField(stream), c.seconds);
+    EXPECT_EQ(stream.frameLength(), c.advances);
+    EXPECT_EQ(stream.current(), '!');
+  }
+}
+
+}  // namespace

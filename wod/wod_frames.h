@@ -1,0 +1,61 @@
+// WODCH and WOD frames: the channel list that Whole Orbit Data collects,
+// and the WOD records themselves. ORBTAB reads both; ORBSIFT reads the
+// channel list only.
+//
+// WODCH body: 4 bytes not read, then the IDs as hexadecimal text (first in
+// a field of 2 characters, every further one in a field of 3, blanks in
+// front), then one CR before the closing FEND. The body text keeps 30
+// characters. WOD body: records of a 4-byte time and one sample per listed
+// channel, back to back. Every body byte is unescaped.
+#ifndef WOD_WOD_FRAMES_H_
+#define WOD_WOD_FRAMES_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "wod/wod_record_table.h"
+
+namespace core {
+class CaptureStream;
+class DamageReporter;
+}  // namespace core
+
+namespace wod {
+
+inline constexpr size_t kWodChannelTextLength = 30;
+
+struct WodChannelList {
+  int count = 0;
+  int16_t ids[kMaxWodChannels] = {};
+};
+
+enum class ChannelListResult {
+  kRead,      // the list is filled; the cursor stands on the closing FEND
+  kOverflow,  // frame length overflow, reported; the frame is passed over
+  kUnusable,  // no sound list (empty, not ended by its CR, < 5 bytes);
+              // the list is untouched, the cursor stands on the closing FEND
+  kCut,       // the capture ended inside the frame
+};
+
+// Parses the ID list of a WODCH body text (as collected, 4 leading bytes
+// included). More than 6 IDs: the first 6 are kept.
+bool parseWodChannelText(std::string_view body_text, WodChannelList* list);
+
+// Reads a WODCH body, the cursor on its first byte. Stops on the closing
+// FEND without passing it.
+ChannelListResult readWodChannelList(core::CaptureStream& stream,
+                                     core::DamageReporter& reporter,
+                                     WodChannelList* list);
+
+// Reads a WOD body into the table, the cursor on its first byte; sets the
+// satellite name from the header text. Ends past the closing FEND with the
+// header text empty, or after an overflow report; a record cut short is
+// dropped.
+void readWodRecords(core::CaptureStream& stream, core::DamageReporter& reporter,
+                    const WodChannelList& list, WodRecordTable& table,
+                    std::string* satellite_name);
+
+}  // namespace wod
+
+#endif  // WOD_WOD_FRAMES_H_
