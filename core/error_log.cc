@@ -30,7 +30,7 @@ ErrorLog ErrorLog::forProgram(const char* argv0) {
 Status ErrorLog::open(const std::vector<std::string>& header) {
   std::string found;
   if (findFirstFile(name_, &found)) {
-    name_ = found;
+    name_ = std::string(directoryPart(name_)) + found;
     return Status::Ok();
   }
   TextWriter writer;

@@ -29,7 +29,8 @@ TEST(DosFilesTest, WildcardMatching) {
       {"*.??R", "03151230.RAW", false},
       {"*.RAW", "03151230.RAW", true},
       {"*.RAW", "pa920419.raw", true},
-      {"*.??R", "A.R", true},  // "?" matches the blank fill
+      {"*.R??", "A.R", true},  // "?" matches the blank fill
+      {"*.??R", "A.R", false},
       {"*.??R", "A", false},
       {"PA920419.RAW", "pa920419.RAW", true},
       {"PA920419.RAW", "PA920419.RA", false},

@@ -1,0 +1,117 @@
+// Times the capture walk against a plain block read of the same file.
+//
+//   walk_bench CAPTURE [ROUNDS]
+//
+// Prints, for the plain read and for walks of each frame kind with its
+// decoder, the best time of ROUNDS runs and MB/s, then the peak resident
+// memory of the whole process. The file should be in the page cache (run a
+// plain read first) so that both sides read from memory.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/capture_stream.h"
+#include "core/console.h"
+#include "core/frame_header.h"
+#include "tlm/tlm_frames.h"
+#include "wod/wod_frames.h"
+
+namespace {
+
+double seconds(const std::function<void()>& work, int rounds) {
+  double best = 1e30;
+  for (int i = 0; i < rounds; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    work();
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    if (took.count() < best) best = took.count();
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: walk_bench CAPTURE [ROUNDS]\n");
+    return 2;
+  }
+  const std::string path = argv[1];
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+
+  size_t bytes = 0;
+  auto plainRead = [&] {
+    std::vector<char> block(core::kBlockSize);
+    int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) {
+      std::perror(path.c_str());
+      std::exit(1);
+    }
+    bytes = 0;
+    ssize_t n;
+    while ((n = ::read(fd, block.data(), block.size())) > 0) bytes += n;
+    ::close(fd);
+  };
+
+  core::MemoryScreen screen;
+  core::DamageReporter reporter(screen);
+  core::CaptureStream stream(core::kLongHeaderCapacity);
+  auto walk = [&](core::FrameKind kind, auto decoder) {
+    return [&, kind, decoder] {
+      reporter.startFile("BENCH");
+      if (!stream.open(path).ok()) std::exit(1);
+      core::walkFrames(stream, reporter, kind, decoder, [] { return false; });
+      if (!stream.close().ok()) std::exit(1);
+    };
+  };
+
+  tlm::TlmReading reading;
+  wod::WodChannelList list;
+  list.count = 4;
+  wod::WodRecordTable records;
+  std::string name;
+  size_t tlm_frames = 0, wod_records = 0;
+
+  double plain = seconds(plainRead, rounds);
+  double skip = seconds(walk(core::FrameKind::kStatus, [](core::CaptureStream& s) {
+                          s.skipToFrameEnd();
+                        }),
+                        rounds);
+  double tlm = seconds(walk(core::FrameKind::kTlm,
+                            [&](core::CaptureStream& s) {
+                              readTlmBody(s, reporter, reading, nullptr);
+                              ++tlm_frames;
+                            }),
+                       rounds);
+  double wod = seconds(walk(core::FrameKind::kWodRecords,
+                            [&](core::CaptureStream& s) {
+                              records.reset();
+                              readWodRecords(s, reporter, list, records, &name);
+                              wod_records += records.count();
+                            }),
+                       rounds);
+
+  const double mb = bytes / 1e6;
+  std::printf("capture: %s, %.1f MB\n", path.c_str(), mb);
+  std::printf("%-34s %8.3f s %9.1f MB/s  %5.2fx of plain\n", "plain block read", plain,
+              mb / plain, 1.0);
+  std::printf("%-34s %8.3f s %9.1f MB/s  %5.2fx\n", "walk, STATUS frames skipped", skip,
+              mb / skip, skip / plain);
+  std::printf("%-34s %8.3f s %9.1f MB/s  %5.2fx\n", "walk, TLM frames decoded", tlm,
+              mb / tlm, tlm / plain);
+  std::printf("%-34s %8.3f s %9.1f MB/s  %5.2fx\n", "walk, WOD frames decoded", wod,
+              mb / wod, wod / plain);
+  std::printf("TLM frames per walk: %zu, WOD records per walk: %zu\n",
+              tlm_frames / rounds, wod_records / rounds);
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("peak resident memory: %ld KB\n", usage.ru_maxrss);
+  return 0;
+}
