@@ -43,22 +43,26 @@ void parseAddressField(CaptureStream& stream, DamageReporter& reporter) {
   FrameHeader& header = stream.header();
   stream.resetFrameLength();
   for (;;) {
+    // Characters of earlier addresses passed their test already, and the
+    // "-", digits and blank added since pass it too: testing the new ones
+    // is testing the whole text.
+    size_t tested = header.text().size();
     for (int i = 0; i < 6; ++i) {
       header.append(static_cast<char>(stream.current() >> 1));
       if (!stream.advance()) return;
     }
-    // Earlier addresses are tested again; they pass, as "-", digits and
-    // spaces lie in the range.
-    for (char c : header.text()) {
+    for (char c : header.text().substr(tested)) {
       if (c < 0x20 || c > 0x7A) {
         reportCallSignError(stream, reporter);
         return;
       }
     }
     header.removeTrailingSpaces();
-    uint8_t ssid_byte = stream.current();
+    const uint8_t ssid_byte = stream.current();
+    const int ssid = (ssid_byte >> 1) & 0x0F;
     header.append('-');
-    header.append(std::to_string((ssid_byte >> 1) & 0x0F));
+    if (ssid >= 10) header.append('1');
+    header.append(static_cast<char>('0' + ssid % 10));
     header.append(' ');
     if (!stream.advance()) return;
     if (stream.frameTooLong()) {

@@ -25,6 +25,22 @@
 
 namespace {
 
+// The damage reports of a benchmark go nowhere.
+class NullConsole : public core::Console {
+ public:
+  void clearScreen() override {}
+  void moveTo(int, int) override {}
+  void clearToEndOfLine() override {}
+  void write(std::string_view) override {}
+  void endLine() override {}
+  void bell() override {}
+  void setAttribute(uint8_t) override {}
+  uint8_t attribute() const override { return core::kNormalAttribute; }
+  void setCursorVisible(bool) override {}
+  bool readLine(std::string*) override { return false; }
+  bool readKey(core::Key*) override { return false; }
+};
+
 double seconds(const std::function<void()>& work, int rounds) {
   double best = 1e30;
   for (int i = 0; i < rounds; ++i) {
@@ -60,7 +76,7 @@ int main(int argc, char** argv) {
     ::close(fd);
   };
 
-  core::MemoryScreen screen;
+  NullConsole screen;
   core::DamageReporter reporter(screen);
   core::CaptureStream stream(core::kLongHeaderCapacity);
   auto walk = [&](core::FrameKind kind, auto decoder) {

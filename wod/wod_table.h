@@ -1,0 +1,94 @@
+// ORBTAB: the two walks over a capture (the channel list, then every WOD
+// record), the column titles and terms from the coefficient file, and the
+// delimited table of engineering values in time order without repeated
+// seconds, closed by the counts of records processed, written and dropped.
+#ifndef WOD_WOD_TABLE_H_
+#define WOD_WOD_TABLE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/coefficients.h"
+#include "core/error_log.h"
+#include "core/spacecraft_clock.h"
+#include "core/status.h"
+#include "wod/wod_frames.h"
+#include "wod/wod_record_table.h"
+
+namespace core {
+class CaptureStream;
+class Console;
+class DamageReporter;
+class TextWriter;
+}  // namespace core
+
+namespace wod {
+
+const core::Banner& orbtabBanner();
+
+// Walks the capture up to its first usable WODCH frame. Overflowed and
+// unusable lists are passed over; `list_overflows` counts the former.
+// False when the capture holds no usable list.
+bool findWodChannelList(core::CaptureStream& stream,
+                        core::DamageReporter& reporter, WodChannelList* list,
+                        uint32_t* list_overflows);
+
+// Walks the whole capture and gathers its WOD records into the table (reset
+// first). The satellite name is that of the last WOD frame read. False when
+// the capture holds no WOD frame.
+bool gatherWodRecords(core::CaptureStream& stream,
+                      core::DamageReporter& reporter,
+                      const WodChannelList& list, WodRecordTable& table,
+                      std::string* satellite_name);
+
+// One data column: the channel's title in its three forms and its terms.
+struct ChannelColumn {
+  std::string title;          // 20 characters, fewer for a short line
+  std::string right_aligned;  // the title with its label pushed right
+  std::string short_title;    // for the comma and tab headings
+  core::ChannelTerms terms;
+};
+
+// From the coefficient line of `id`; without one, "EDAC" for 255 and
+// "UNKNOWN" otherwise, and the raw sample as the value.
+ChannelColumn channelColumn(const core::CoefficientTable& coefficients,
+                            int id);
+
+// Line 3: "PACSAT WOD dump of channels: 0C 1F FF ". IDs above FF take as
+// many hexadecimal digits as they need.
+std::string channelIdLine(std::string_view satellite_name,
+                          const WodChannelList& list);
+
+std::string headingLine(core::FieldDelimiter delimiter,
+                        const std::vector<ChannelColumn>& columns);
+
+// Appends one row (without line end) to `row`.
+void appendRow(core::FieldDelimiter delimiter, const core::SpacecraftTime& time,
+               const long double* values, size_t count, std::string* row);
+
+struct WodTableCounts {
+  uint64_t processed = 0;
+  uint64_t written = 0;
+  uint64_t duplicates = 0;
+};
+
+// Writes the whole table of the sorted records, keeping only the first
+// record of each date-time text, and closes the file.
+core::Status writeWodTable(core::TextWriter& output,
+                           core::FieldDelimiter delimiter,
+                           std::string_view satellite_name,
+                           const WodChannelList& list,
+                           const std::vector<ChannelColumn>& columns,
+                           const WodRecordTable& table,
+                           WodTableCounts* counts);
+
+// The whole ORBTAB run, from the log and banner to the log row. `args`
+// excludes the program name.
+core::Status runOrbtab(core::Console& console, core::ErrorLog& log,
+                       const std::vector<std::string>& args);
+
+}  // namespace wod
+
+#endif  // WOD_WOD_TABLE_H_
