@@ -84,6 +84,19 @@ class CaptureStream {
   // Leaves the current frame: on past its closing FEND, header text empty.
   void skipToFrameEnd();
 
+  // Fast path for decoders: the `n` bytes from the cursor when they and
+  // one byte after them lie in the buffer (so that skip(n) leaves the
+  // cursor on a byte of this block), else nullptr and the caller steps
+  // byte by byte.
+  const uint8_t* span(size_t n) const {
+    return cursor_ + n < length_ ? buffer_.get() + cursor_ : nullptr;
+  }
+  // n advances at once; only after span(n) gave the bytes.
+  void skip(size_t n) {
+    cursor_ += n;
+    frame_length_ += static_cast<int>(n);
+  }
+
   int frameLength() const { return frame_length_; }
   void resetFrameLength() { frame_length_ = 0; }
   bool frameTooLong() const { return frame_length_ > kFrameLengthLimit; }

@@ -39,31 +39,62 @@ void reportFrameLengthOverflow(CaptureStream& stream,
   reporter.frameLengthOverflow();
 }
 
+namespace {
+
+bool legalCallSignChar(char c) { return c >= 0x20 && c <= 0x7A; }
+
+// Appends "-", the SSID of `ssid_byte` and a blank after the call sign.
+void appendSsid(FrameHeader& header, uint8_t ssid_byte) {
+  const int ssid = (ssid_byte >> 1) & 0x0F;
+  header.removeTrailingSpaces();
+  header.append('-');
+  if (ssid >= 10) header.append('1');
+  header.append(static_cast<char>('0' + ssid % 10));
+  header.append(' ');
+}
+
+}  // namespace
+
 void parseAddressField(CaptureStream& stream, DamageReporter& reporter) {
   FrameHeader& header = stream.header();
   stream.resetFrameLength();
   for (;;) {
-    // Characters of earlier addresses passed their test already, and the
-    // "-", digits and blank added since pass it too: testing the new ones
-    // is testing the whole text.
-    size_t tested = header.text().size();
-    for (int i = 0; i < 6; ++i) {
-      header.append(static_cast<char>(stream.current() >> 1));
-      if (!stream.advance()) return;
-    }
-    for (char c : header.text().substr(tested)) {
-      if (c < 0x20 || c > 0x7A) {
-        reportCallSignError(stream, reporter);
-        return;
+    uint8_t ssid_byte;
+    if (const uint8_t* p = stream.span(7)) {
+      // The whole address lies in the block: decode it from a local copy.
+      // Only the characters that fit the header text are tested, as they
+      // are the text.
+      char call[6];
+      for (int i = 0; i < 6; ++i) call[i] = static_cast<char>(p[i] >> 1);
+      ssid_byte = p[6];
+      const size_t room = header.capacity() - header.text().size();
+      const size_t kept = room < 6 ? room : 6;
+      header.append(std::string_view(call, kept));
+      stream.skip(6);
+      for (size_t i = 0; i < kept; ++i) {
+        if (!legalCallSignChar(call[i])) {
+          reportCallSignError(stream, reporter);
+          return;
+        }
       }
+    } else {
+      // Characters of earlier addresses passed their test already, and the
+      // "-", digits and blank added since pass it too: testing the new
+      // ones is testing the whole text.
+      const size_t tested = header.text().size();
+      for (int i = 0; i < 6; ++i) {
+        header.append(static_cast<char>(stream.current() >> 1));
+        if (!stream.advance()) return;
+      }
+      for (char c : header.text().substr(tested)) {
+        if (!legalCallSignChar(c)) {
+          reportCallSignError(stream, reporter);
+          return;
+        }
+      }
+      ssid_byte = stream.current();
     }
-    header.removeTrailingSpaces();
-    const uint8_t ssid_byte = stream.current();
-    const int ssid = (ssid_byte >> 1) & 0x0F;
-    header.append('-');
-    if (ssid >= 10) header.append('1');
-    header.append(static_cast<char>('0' + ssid % 10));
-    header.append(' ');
+    appendSsid(header, ssid_byte);
     if (!stream.advance()) return;
     if (stream.frameTooLong()) {
       reportFrameLengthOverflow(stream, reporter);

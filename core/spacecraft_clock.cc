@@ -39,6 +39,13 @@ void civilFromDays(int64_t days, SpacecraftTime* t) {
 }  // namespace
 
 int32_t readTimeField(CaptureStream& stream) {
+  if (const uint8_t* p = stream.span(4)) {
+    if (p[0] != kFesc && p[1] != kFesc && p[2] != kFesc && p[3] != kFesc) {
+      stream.skip(4);
+      return static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 |
+                                  static_cast<uint32_t>(p[3]) << 24);
+    }
+  }
   uint32_t count = 0;
   for (int i = 0; i < 4; ++i) {
     stream.unescape();

@@ -1,7 +1,8 @@
 // Times the capture walk against a plain block read of the same file.
 //
-//   walk_bench CAPTURE [ROUNDS]
+//   walk_bench CAPTURE [ROUNDS] [skip|tlm|wod]
 //
+// A last argument runs that walk alone (for profiling).
 // Prints, for the plain read and for walks of each frame kind with its
 // decoder, the best time of ROUNDS runs and MB/s, then the peak resident
 // memory of the whole process. The file should be in the page cache (run a
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
   }
   const std::string path = argv[1];
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+  const std::string only = argc > 3 ? argv[3] : "";
+  auto wanted = [&](const char* walk) { return only.empty() || only == walk; };
 
   size_t bytes = 0;
   auto plainRead = [&] {
@@ -96,17 +99,17 @@ int main(int argc, char** argv) {
   size_t tlm_frames = 0, wod_records = 0;
 
   double plain = seconds(plainRead, rounds);
-  double skip = seconds(walk(core::FrameKind::kStatus, [](core::CaptureStream& s) {
+  double skip = !wanted("skip") ? 0 : seconds(walk(core::FrameKind::kStatus, [](core::CaptureStream& s) {
                           s.skipToFrameEnd();
                         }),
                         rounds);
-  double tlm = seconds(walk(core::FrameKind::kTlm,
+  double tlm = !wanted("tlm") ? 0 : seconds(walk(core::FrameKind::kTlm,
                             [&](core::CaptureStream& s) {
                               readTlmBody(s, reporter, reading, nullptr);
                               ++tlm_frames;
                             }),
                        rounds);
-  double wod = seconds(walk(core::FrameKind::kWodRecords,
+  double wod = !wanted("wod") ? 0 : seconds(walk(core::FrameKind::kWodRecords,
                             [&](core::CaptureStream& s) {
                               records.reset();
                               readWodRecords(s, reporter, list, records, &name);

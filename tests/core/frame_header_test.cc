@@ -119,6 +119,32 @@ TEST(FrameHeaderTest, AddressFieldWithoutExtensionBitOverflowsAfter37Addresses) 
   EXPECT_EQ(p.header, "TLM-0 DOVE-1 ");
 }
 
+TEST(FrameHeaderTest, AddressFieldReadsAlikeAtEveryPlaceOfABlockEdge) {
+  // Inside a block the field is decoded from the buffer at once, across an
+  // edge byte by byte: both must give the same text and the same checks.
+  const std::string good = frameWith(address("WOD", 0, false) +
+                                     address("PACSAT", 11, false) +
+                                     address("RELAYA", 12, false) +
+                                     address("RELAYB", 13, true));
+  std::string bad = good;
+  bad[2 + 7 + 3] = static_cast<char>(0x7B << 1);  // in PACSAT
+  const std::string next = frameWith(address("TLM", 0, false) + address("DOVE", 1, true));
+  for (size_t at = 0; at < good.size(); ++at) {
+    std::string lead(core::kBlockSize - 1 - at, 'x');
+    lead[0] = '\xC0';
+    lead.back() = '\xC0';
+    for (size_t capacity : {core::kShortHeaderCapacity, core::kLongHeaderCapacity}) {
+      Parsed p = parse(lead + good, capacity);
+      EXPECT_EQ(p.header, std::string("WOD-0 PACSAT-11 RELAYA-12 RELAYB-13 ")
+                              .substr(0, capacity))
+          << at;
+    }
+    Parsed rejected = parse(lead + bad + next);
+    EXPECT_EQ(rejected.counts.call_sign, 1u) << at;
+    EXPECT_EQ(rejected.header, "TLM-0 DOVE-1 ") << at;
+  }
+}
+
 TEST(FrameHeaderTest, SatelliteNameRule) {
   struct Case {
     std::string header;
