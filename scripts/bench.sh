@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Measures the suite on generated captures and prints a table: wall time
+# (median of RUNS), throughput, the ratio to reading the file alone (cat
+# to /dev/null; cp for ORBSIFT's copy) and peak memory.
+#
+#   scripts/bench.sh [MEGABYTES ...]      default: 100 400
+#
+# Environment: RUNS (default 3), WOD_RECORDS (default "250000 1000000"),
+# TLM_FRAMES (default "250000 1000000"). Captures are made in
+# scratch/bench with the capture builder and kept for the next run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+runs=${RUNS:-3}
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(100 400)
+read -r -a wod_records <<<"${WOD_RECORDS:-250000 1000000}"
+read -r -a tlm_frames <<<"${TLM_FRAMES:-250000 1000000}"
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs" --target orbtab valtab flagdump retitle orbsift \
+  make_capture walk_bench >/dev/null
+bin="$root/build/bin"
+work="$root/scratch/bench"
+mkdir -p "$work"
+
+# median_run CMD: runs CMD (a shell command line, run in $work/run) RUNS
+# times; sets WALL (median seconds) and RSS (largest peak, KB).
+median_run() {
+  local walls=() rss=0 out
+  for ((i = 0; i < runs; i++)); do
+    out=$( (cd "$work/run" && /usr/bin/time -f '%e %M' bash -c "$1" 2>&1 >/dev/null) | tail -1)
+    walls+=("${out% *}")
+    [ "${out#* }" -gt "$rss" ] && rss=${out#* }
+  done
+  WALL=$(printf '%s\n' "${walls[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p")
+  RSS=$rss
+}
+
+row() {  # row LABEL AMOUNT UNIT BASE_WALL BASE_NAME
+  local rate ratio
+  rate=$(awk -v a="$2" -v w="$WALL" 'BEGIN { printf "%.1f", (w > 0 ? a / w : 0) }')
+  ratio=$(awk -v w="$WALL" -v b="$4" 'BEGIN { printf "%.1f", (b > 0 ? w / b : 0) }')
+  printf '| %-44s | %8.2f s | %10s %-9s | %5sx %-4s | %8d KB |\n' \
+    "$1" "$WALL" "$rate" "$3" "$ratio" "$5" "$RSS"
+}
+
+header() {
+  printf '| %-44s | %10s | %20s | %11s | %11s |\n' "run" "wall" "throughput" \
+    "vs base" "peak memory"
+  printf '|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..46})" "------------" \
+    "----------------------" "-------------" "-------------"
+}
+
+capture() {  # capture NAME make_capture-args...: makes NAME once
+  local name=$1
+  shift
+  [ -f "$work/$name" ] || "$bin/make_capture" "$@" "$work/$name" >/dev/null
+}
+
+fresh_run_dir() {
+  rm -rf "$work/run"
+  mkdir -p "$work/run"
+  cp examples/PACCOEF examples/LUCOEF examples/WEBCOEF "$work/run"
+}
+
+for mb in "${sizes[@]}"; do
+  name="MIX${mb}.RAW"
+  capture "$name" mixed --seed 1 --megabytes "$mb"
+  fresh_run_dir
+  ln "$work/$name" "$work/run/$name"
+  megabytes=$(awk -v b="$(stat -c %s "$work/$name")" 'BEGIN { printf "%.1f", b / 1e6 }')
+  printf '\n### Mixed capture of %s MB (%s)\n\n' "$megabytes" "$name"
+  cat "$work/$name" >/dev/null  # into the page cache
+  header
+  median_run "cat $name >/dev/null"
+  cat_wall=$WALL
+  row "cat to /dev/null" "$megabytes" MB/s "$cat_wall" cat
+  median_run "cp $name COPY.RAW && rm COPY.RAW"
+  cp_wall=$WALL
+  row "cp" "$megabytes" MB/s "$cp_wall" cp
+  median_run "rm -f OUT.TXT; printf '$name\nOUT.TXT\n' | $bin/flagdump"
+  row "FLAGDUMP (STATUS frames)" "$megabytes" MB/s "$cat_wall" cat
+  median_run "rm -f OUT.TXT; printf '$name\nOUT.TXT\n' | $bin/orbtab /c"
+  row "ORBTAB /c (both passes, sort, table)" "$megabytes" MB/s "$cat_wall" cat
+  median_run "rm -f OUT.TXT; printf '$name\nOUT.TXT\n1' | $bin/valtab /c"
+  row "VALTAB /c, all channels" "$megabytes" MB/s "$cat_wall" cat
+  # ORBSIFT scans to the first WODCH frame and copies the capture.
+  mkdir -p "$work/run/sift"
+  ln "$work/$name" "$work/run/sift/04191305.16R"
+  median_run "cd sift && $bin/orbsift >/dev/null"
+  row "ORBSIFT (scan and copy into WOD tree)" "$megabytes" MB/s "$cp_wall" cp
+  printf '\nCapture walk inside one process (walk_bench, best of 3):\n\n'
+  "$bin/walk_bench" "$work/$name" 3 | sed 's/^/    /'
+done
+
+printf '\n### ORBTAB on captures of WOD records only\n\n'
+header
+for n in "${wod_records[@]}"; do
+  name="WOD${n}.RAW"
+  capture "$name" wod --records "$n" --seed 1
+  fresh_run_dir
+  ln "$work/$name" "$work/run/$name"
+  median_run "rm -f OUT.TXT; printf '$name\nOUT.TXT\n' | $bin/orbtab"
+  row "ORBTAB, $n records" "$n" records/s 0 ""
+done
+
+printf '\n### VALTAB on captures of TLM frames only\n\n'
+header
+for n in "${tlm_frames[@]}"; do
+  name="TLM${n}.RAW"
+  capture "$name" tlm --frames "$n" --seed 1
+  fresh_run_dir
+  ln "$work/$name" "$work/run/$name"
+  median_run "rm -f OUT.TXT; printf '$name\nOUT.TXT\n1' | $bin/valtab"
+  row "VALTAB all channels, $n frames" "$n" frames/s 0 ""
+done
+rm -rf "$work/run"

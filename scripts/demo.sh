@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Builds the suite and runs each program on the bundled example captures in
+# scratch/demo, showing what each one said and every file it wrote.
+#
+#   scripts/demo.sh
+#
+# The programs are driven from a pipe, as a script would drive them, so
+# their screen output is plain text. Output files are DOS text (CR LF);
+# the CRs are hidden in the listing below.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs" --target orbtab valtab flagdump retitle orbsift >/dev/null
+bin="$root/build/bin"
+
+demo="$root/scratch/demo"
+rm -rf "$demo"
+mkdir -p "$demo"
+
+section() { printf '\n==== %s ====\n' "$*"; }
+show() {
+  for f in "$@"; do
+    printf -- '---- %s ----\n' "$f"
+    tr -d '\r' <"$f"
+  done
+}
+# run DIR LABEL INPUT PROGRAM ARGS...: pipes INPUT into the program in DIR
+# and shows its screen text and exit code.
+run() {
+  local dir=$1 label=$2 input=$3
+  shift 3
+  local rc=0
+  (cd "$dir" && printf '%b' "$input" | "$bin/$@" >"$demo/$label.screen" 2>&1) || rc=$?
+  printf -- '---- screen of: %s (exit code %d) ----\n' "$*" "$rc"
+  # Bells are shown as <BEL> so that the listing stays quiet.
+  sed 's/\x07/<BEL>/g' "$demo/$label.screen"
+}
+
+# The tables: one directory holding every example capture and the
+# coefficient files.
+tables="$demo/tables"
+mkdir -p "$tables"
+cp examples/*.RAW examples/PACCOEF examples/LUCOEF examples/WEBCOEF "$tables"
+
+section "FLAGDUMP: the status bytes of a PACSAT pass"
+run "$tables" flagdump 'PA920419.RAW\nPA_STAT.TXT\n' flagdump
+show "$tables/PA_STAT.TXT"
+
+section "ORBTAB: Whole Orbit Data, space, comma and tab delimited"
+run "$tables" orbtab-space 'PA920419.RAW\nPA_WOD.TXT\n' orbtab
+run "$tables" orbtab-comma 'PA920419.RAW\nPA_WOD.CSV\n' orbtab /c
+run "$tables" orbtab-tab 'LU920420.RAW\nLU_WOD.TAB\n' orbtab /t
+show "$tables/PA_WOD.TXT" "$tables/PA_WOD.CSV" "$tables/LU_WOD.TAB"
+
+section "VALTAB: all telemetry channels, comma delimited; three chosen channels"
+# Key 1 takes all channels. Keys 2 then B, B, Down Down Enter and * (DONE)
+# pick three channels from the channel menu.
+run "$tables" valtab-all 'PA920419.RAW\nPA_TLM.CSV\n1' valtab /c
+run "$tables" valtab-some 'WE920422.RAW\nWE_TLM.TXT\n2BB\0P\0P\r*' valtab
+show "$tables/PA_TLM.CSV" "$tables/WE_TLM.TXT"
+
+section "The logs of the three table programs"
+show "$tables/FLAGDUMP.LOG" "$tables/ORBTAB.LOG" "$tables/VALTAB.LOG"
+
+section "RETITLE: archive names for the captures of one extension"
+archive="$demo/archive"
+mkdir -p "$archive"
+cp examples/*.RAW "$archive"
+printf 'before: %s\n' "$(cd "$archive" && ls | tr '\n' ' ')"
+run "$archive" retitle '' retitle RAW
+printf 'after:  %s\n' "$(cd "$archive" && ls | tr '\n' ' ')"
+show "$archive/RETITLE.LOG"
+
+section "ORBSIFT: the captures that hold WOD, filed by satellite"
+run "$archive" orbsift '' orbsift
+(cd "$archive" && find WOD -type f | sort)
+for sum in "$archive"/WOD/*/*.SUM; do show "$sum"; done
+show "$archive/ORBSIFT.LOG"
+
+printf '\nAll files are in %s\n' "$demo"
