@@ -7,6 +7,7 @@
 #ifndef TLM_TELEMETRY_TABLE_H_
 #define TLM_TELEMETRY_TABLE_H_
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -28,27 +29,40 @@ namespace tlm {
 // The terms of each selection entry, numbered like it (entry 0 unused).
 using ColumnCoefficients = std::vector<core::ChannelTerms>;
 
-// Engineering values: column j (1..selection count) of frame f
-// (1..complete frames). Held as doubles: a 6-byte real's 40-bit
-// significand fits a double exactly.
+// Engineering values: column j (1..columns()) of frame f (1..complete
+// frames of the frame table it was filled from, which must outlive it).
+// A raw reading is one byte, so each column keeps the values of all 256
+// readings, and a cell is looked up through the frame's raw value: the
+// table costs the same for ten frames and for a million.
 class EngineeringTable {
  public:
-  // One block for the whole run; earlier values are dropped.
-  void reset(int columns, int frames);
-  double value(int column, int frame) const {
-    return values_[static_cast<size_t>(frame - 1) * columns_ + (column - 1)];
+  using ColumnValues = std::array<double, 256>;
+
+  // Held as doubles: a 6-byte real's 40-bit significand fits exactly.
+  long double value(int column, int frame) const {
+    return columns_[column].values[reading(column, frame)];
   }
-  void set(int column, int frame, long double value) {
-    values_[static_cast<size_t>(frame - 1) * columns_ + (column - 1)] =
-        static_cast<double>(value);
+  // The raw reading column j takes from frame f.
+  int reading(int column, int frame) const {
+    const int channel = columns_[column].channel;
+    return channel > kMaxTlmChannel ? 0 : frames_->rawValue(channel, frame);
   }
-  int columns() const { return columns_; }
-  int frames() const { return frames_; }
+  int channel(int column) const { return columns_[column].channel; }
+  const ColumnValues& values(int column) const { return columns_[column].values; }
+  int columns() const { return static_cast<int>(columns_.size()) - 1; }
+  int frames() const { return frames_ == nullptr ? 0 : frames_->completeFrames(); }
+
+  // For convertToEngineering.
+  void reset(const TlmFrameTable& frames);
+  void addColumn(int channel, const core::ChannelTerms& terms);
 
  private:
-  std::vector<double> values_;
-  int columns_ = 0;
-  int frames_ = 0;
+  struct Column {
+    int channel = 0;
+    ColumnValues values{};
+  };
+  const TlmFrameTable* frames_ = nullptr;
+  std::vector<Column> columns_ = std::vector<Column>(1);
 };
 
 // Entry j takes the terms of coefficient line selected[j] - 1.

@@ -8,29 +8,23 @@
 namespace tlm {
 
 TlmFrame& TlmFrameTable::startFrame() {
-  if (frames_.size() <= static_cast<size_t>(frame_index_)) {
-    frames_.resize(frame_index_ + 1 + frame_index_ / 2);
+  while (blocks_.size() <= static_cast<size_t>(frame_index_ / kBlockFrames)) {
+    blocks_.push_back(std::make_unique<TlmFrame[]>(kBlockFrames));
   }
-  TlmFrame& frame = frames_[frame_index_];
+  TlmFrame& frame = slot(frame_index_);
   frame = TlmFrame();
   return frame;
 }
 
 void readTlmBody(core::CaptureStream& stream, core::DamageReporter& reporter,
                  TlmReading& reading, TlmFrameTable* table) {
-  const core::FrameHeader& header = stream.header();
-  reading.satellite_name = core::satelliteNameFrom(header, 7);
-  TlmFrame* frame = nullptr;
-  if (table != nullptr) {
-    frame = &table->startFrame();
-    std::string_view text = header.text();
-    frame->header_length = static_cast<uint8_t>(std::min(text.size(), frame->header_text.size()));
-    std::copy_n(text.data(), frame->header_length, frame->header_text.data());
-  }
+  ++reading.bodies_read;
+  reading.satellite_name = core::satelliteNameFrom(stream.header(), 7);
+  TlmFrame* frame = table != nullptr ? &table->startFrame() : nullptr;
   reading.time = core::toCalendar(core::readTimeField(stream));
   if (frame != nullptr) {
-    std::string text = core::timeOfDayText(reading.time);
-    std::copy_n(text.data(), 8, frame->frame_time.data());
+    const std::string text = core::timeOfDayText(reading.time);
+    std::copy_n(text.data(), frame->frame_time.size(), frame->frame_time.data());
   }
 
   for (;;) {

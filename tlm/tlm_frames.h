@@ -11,7 +11,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/spacecraft_clock.h"
@@ -25,26 +27,26 @@ class DamageReporter;
 namespace tlm {
 
 inline constexpr int kMaxTlmChannel = 70;
+inline constexpr int kTlmChannels = kMaxTlmChannel + 1;
 
+// One frame's slot: 79 bytes, so that a capture of a million frames fits
+// in well under 100 MB.
 struct TlmFrame {
-  std::array<int16_t, kMaxTlmChannel + 1> raw_value{};  // 0 where not carried
-  std::array<char, 8> frame_time{};                     // hh:mm:ss
-  std::array<char, 80> header_text{};
-  uint8_t header_length = 0;
+  std::array<uint8_t, kTlmChannels> raw_value{};  // 0 where not carried
+  std::array<char, 8> frame_time{};               // hh:mm:ss
 };
 
-// Every TLM frame of a capture; no frame is lost for want of room.
+// Every TLM frame of a capture; no frame is lost for want of room. Slots
+// are kept in blocks that never move, so growing copies nothing.
 class TlmFrameTable {
  public:
-  // Raw reading of channel 0..70 in frame 1..frameIndex()-1.
+  // Raw reading of channel 0..70 in frame 1..frameIndex() (0..255).
   int16_t rawValue(int channel, int frame) const {
-    return frames_[frame].raw_value[channel];
+    return slot(frame).raw_value[channel];
   }
-  std::string frameTime(int frame) const {
-    return std::string(frames_[frame].frame_time.data(), 8);
-  }
-  std::string headerText(int frame) const {
-    return std::string(frames_[frame].header_text.data(), frames_[frame].header_length);
+  std::string_view frameTime(int frame) const {
+    const TlmFrame& f = slot(frame);
+    return std::string_view(f.frame_time.data(), f.frame_time.size());
   }
   // The frame being read; frameIndex() - 1 frames are complete.
   int frameIndex() const { return frame_index_; }
@@ -52,27 +54,38 @@ class TlmFrameTable {
 
   // For the reader: the slot at frameIndex(), cleared for a new frame.
   TlmFrame& startFrame();
-  TlmFrame& currentFrame() { return frames_[frame_index_]; }
+  TlmFrame& currentFrame() { return slot(frame_index_); }
   void completeFrame() { ++frame_index_; }
+  // Back to frame 1; the blocks stay for the next walk.
   void reset() { frame_index_ = 1; }
 
  private:
-  std::vector<TlmFrame> frames_ = std::vector<TlmFrame>(2);
+  static constexpr int kBlockFrames = 4096;
+  const TlmFrame& slot(int frame) const {
+    return blocks_[frame / kBlockFrames][frame % kBlockFrames];
+  }
+  TlmFrame& slot(int frame) {
+    return blocks_[frame / kBlockFrames][frame % kBlockFrames];
+  }
+
+  std::vector<std::unique_ptr<TlmFrame[]>> blocks_;
   int frame_index_ = 1;
 };
 
 // What the TLM reader keeps besides the table: the satellite name and date
-// of the last TLM frame read, and the capture's corrupt-data count.
+// of the last TLM frame read, the capture's corrupt-data count, and how
+// many TLM bodies were read at all (complete or not).
 struct TlmReading {
   std::string satellite_name;
   core::SpacecraftTime time;
   uint32_t corrupt_data = 0;
+  uint64_t bodies_read = 0;
 };
 
 // Reads one TLM body, the cursor on its first information byte. With no
 // table (RETITLE) the pairs are walked and checked but nothing is stored.
-// Ends past the closing FEND with the header text empty, or after an
-// overflow report.
+// Ends past the closing FEND with the header text empty, after an overflow
+// report, or at the end of the capture (the frame then does not count).
 void readTlmBody(core::CaptureStream& stream, core::DamageReporter& reporter,
                  TlmReading& reading, TlmFrameTable* table);
 
