@@ -1,0 +1,73 @@
+// RETITLE: gives every capture of one extension in the current directory
+// its archive name, month, day, hour and minute of its first TLM frame, a
+// point and the satellite's code (04191305.16R), and logs one row per file.
+//
+// A rename never replaces a file, also not one whose name differs only in
+// letter case; such a rename ends the run with its I/O error, and files
+// renamed before stay renamed.
+#ifndef RENAME_ARCHIVE_RENAMER_H_
+#define RENAME_ARCHIVE_RENAMER_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error_log.h"
+#include "core/spacecraft_clock.h"
+#include "core/status.h"
+
+namespace core {
+class CaptureStream;
+class Console;
+class DamageReporter;
+}  // namespace core
+
+namespace renamer {
+
+// The new name of a file that is not renamed, in the log.
+inline constexpr char kNotRenamed[] = "************";
+
+// The search extension: the first three characters of the first argument,
+// "RAW" without one.
+std::string searchExtension(const std::vector<std::string>& args);
+
+// The archive code of a satellite ("16R" for "PACSAT"), exact and whole;
+// nullptr for any other name.
+const char* archiveCode(std::string_view satellite_name);
+
+// MMDDhhmm "." code.
+std::string archiveName(const core::SpacecraftTime& time, const char* code);
+
+const std::vector<std::string>& retitleLogHeader();
+// Old name right-aligned in 12, 7 blanks, new name right-aligned in 12,
+// then each count right-aligned in 9: 58 characters.
+std::string formatRetitleLogRow(std::string_view old_name,
+                                std::string_view new_name,
+                                const core::FileErrorCounts& counts);
+
+// What the walk to the first TLM frame found.
+struct FirstTlmFrame {
+  std::string satellite_name;  // empty: no TLM frame in the capture
+  core::SpacecraftTime time;
+};
+
+// Walks the open capture up to and including its first TLM frame; damaged
+// frames ahead of it are counted and reported as in every walk.
+FirstTlmFrame findFirstTlmFrame(core::CaptureStream& stream,
+                                core::DamageReporter& reporter);
+
+// One file of the scan: its screen lines, the walk, the rename and its log
+// row.
+core::Status retitleFile(core::Console& console, core::CaptureStream& stream,
+                         core::DamageReporter& reporter, core::ErrorLog& log,
+                         const std::string& old_name);
+
+// The whole run: log, banner, scan.
+core::Status runRetitle(core::Console& console, core::ErrorLog& log,
+                        const std::vector<std::string>& args);
+
+const core::Banner& retitleBanner();
+
+}  // namespace renamer
+
+#endif  // RENAME_ARCHIVE_RENAMER_H_

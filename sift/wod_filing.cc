@@ -1,0 +1,261 @@
+#include "sift/wod_filing.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/capture_stream.h"
+#include "core/console.h"
+#include "core/dos_files.h"
+
+namespace sift {
+namespace {
+
+constexpr char kWodDirectory[] = "WOD";
+constexpr const char* kTreeSatellites[WodSummaries::kSatellites] = {
+    "PACSAT", "LUSAT", "WEBER"};
+
+class ScopedFd {
+ public:
+  ScopedFd() = default;
+  ~ScopedFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ScopedFd(const ScopedFd&) = delete;
+  ScopedFd& operator=(const ScopedFd&) = delete;
+  int get() const { return fd_; }
+  void reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+  // Closes now; errno tells why when it fails.
+  bool close() {
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// A name that stays one entry of WOD: a call sign may hold "/" or be ".."
+// and must then not lead out of the tree.
+bool isPlainDirectoryName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find('/') == std::string_view::npos;
+}
+
+int openRealDirectory(int parent_fd, const std::string& name) {
+  return ::openat(parent_fd, name.c_str(),
+                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// The directory WOD/<satellite>; a failure is the I/O error of creating
+// `shown_path` there.
+core::Status openSatelliteDirectory(std::string_view satellite,
+                                    std::string_view shown_path,
+                                    ScopedFd* dir) {
+  if (!isPlainDirectoryName(satellite)) {
+    return core::Status::IoError(ENOENT, shown_path);
+  }
+  ScopedFd wod;
+  wod.reset(openRealDirectory(AT_FDCWD, core::resolveCaseBlind(kWodDirectory)));
+  if (wod.get() < 0) return core::Status::IoError(errno, shown_path);
+  const std::string resolved = core::resolveCaseBlind(
+      std::string(kWodDirectory) + "/" + std::string(satellite));
+  dir->reset(openRealDirectory(wod.get(), std::string(core::namePart(resolved))));
+  if (dir->get() < 0) return core::Status::IoError(errno, shown_path);
+  return core::Status::Ok();
+}
+
+// A file that takes the place of `name` in a directory once committed. It
+// is written under a hidden scratch name, which the directory search never
+// yields; an uncommitted one is removed.
+class ReplacementFile {
+ public:
+  ReplacementFile(int dir_fd, std::string shown_path, std::string name)
+      : dir_fd_(dir_fd), shown_path_(std::move(shown_path)), name_(std::move(name)) {}
+  ~ReplacementFile() {
+    if (!scratch_.empty()) ::unlinkat(dir_fd_, scratch_.c_str(), 0);
+  }
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  core::Status create() {
+    for (int attempt = 0;; ++attempt) {
+      std::string scratch = "." + name_ + "." + std::to_string(::getpid()) +
+                            "." + std::to_string(attempt);
+      int fd = ::openat(dir_fd_, scratch.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd >= 0) {
+        fd_.reset(fd);
+        scratch_ = std::move(scratch);
+        return core::Status::Ok();
+      }
+      if (errno != EEXIST || attempt == 99) return error(errno);
+    }
+  }
+
+  // All of `size` bytes or an I/O error: a full disk is never a short copy.
+  core::Status write(const void* data, size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+      ssize_t n = ::write(fd_.get(), bytes, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return error(errno);
+      if (n == 0) return error(ENOSPC);
+      bytes += n;
+      size -= static_cast<size_t>(n);
+    }
+    return core::Status::Ok();
+  }
+
+  core::Status commit() {
+    if (!fd_.close()) return error(errno);
+    if (::renameat(dir_fd_, scratch_.c_str(), dir_fd_, name_.c_str()) != 0) {
+      return error(errno);
+    }
+    scratch_.clear();
+    return core::Status::Ok();
+  }
+
+ private:
+  core::Status error(int error_number) const {
+    return core::Status::IoError(error_number, shown_path_);
+  }
+
+  int dir_fd_;
+  std::string shown_path_;
+  std::string name_;
+  std::string scratch_;
+  ScopedFd fd_;
+};
+
+// The spelling an earlier file of `name` has in WOD/<satellite>, letter
+// case aside, so that it is the one replaced; else `name` itself.
+std::string entryName(std::string_view satellite, std::string_view name) {
+  const std::string path = std::string(kWodDirectory) + "/" +
+                           std::string(satellite) + "/" + std::string(name);
+  return std::string(core::namePart(core::resolveCaseBlind(path)));
+}
+
+std::string treePath(std::string_view satellite, std::string_view name) {
+  return std::string(kWodDirectory) + "/" + std::string(satellite) + "/" +
+         std::string(name);
+}
+
+void appendHex(std::string* text, unsigned value) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  char digits[8];
+  int n = 0;
+  do {
+    digits[n++] = kDigits[value & 0x0F];
+    value >>= 4;
+  } while (value != 0);
+  if (n < 2) digits[n++] = '0';
+  while (n > 0) text->push_back(digits[--n]);
+}
+
+}  // namespace
+
+const char* WodSummaries::satellite(int index) { return kTreeSatellites[index]; }
+
+bool WodSummaries::add(std::string_view satellite, std::string line) {
+  for (int i = 0; i < kSatellites; ++i) {
+    if (satellite == kTreeSatellites[i]) {
+      lines_[i].push_back(std::move(line));
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string summaryLine(std::string_view capture_name,
+                        const wod::WodChannelList& list) {
+  std::string line(capture_name);
+  line += "     ";
+  for (int k = 0; k < list.count; ++k) {
+    appendHex(&line, static_cast<uint16_t>(list.ids[k]));
+    line += "  ";
+  }
+  return line;
+}
+
+std::string summaryText(const std::vector<std::string>& lines) {
+  std::string text = std::string(kSummaryHeader) + "\r\n";
+  for (const std::string& line : lines) text += line + "\r\n";
+  text += "\r\nEnd of Data\r\n";
+  return text;
+}
+
+void makeWodTree(core::Console& console) {
+  if (core::makeDirectory(kWodDirectory)) {
+    console.writeLine("Creating WOD Subdirectory");
+  }
+  ScopedFd wod;
+  wod.reset(openRealDirectory(AT_FDCWD, core::resolveCaseBlind(kWodDirectory)));
+  if (wod.get() < 0) return;
+  for (const char* satellite : kTreeSatellites) {
+    if (core::existsCaseBlind(std::string(kWodDirectory) + "/" + satellite)) {
+      continue;
+    }
+    if (::mkdirat(wod.get(), satellite, 0777) == 0) {
+      console.writeLine(std::string("Creating \\WOD\\") + satellite +
+                        " Subdirectory");
+    }
+  }
+}
+
+core::Status fileCapture(core::CaptureStream& stream,
+                         std::string_view capture_name,
+                         std::string_view satellite,
+                         const wod::WodChannelList& list,
+                         WodSummaries& summaries) {
+  const std::string shown = treePath(satellite, capture_name);
+  ScopedFd dir;
+  core::Status status = openSatelliteDirectory(satellite, shown, &dir);
+  if (!status.ok()) return status;
+  status = stream.rewind();
+  if (!status.ok()) return status;
+
+  ReplacementFile copy(dir.get(), shown, entryName(satellite, capture_name));
+  status = copy.create();
+  if (!status.ok()) return status;
+  while (stream.refill()) {
+    status = copy.write(stream.blockData(), stream.blockSize());
+    if (!status.ok()) return status;
+  }
+  // A read error ends the blocks like the end of the file would.
+  if (!stream.status().ok()) return stream.status();
+  status = copy.commit();
+  if (!status.ok()) return status;
+
+  summaries.add(satellite, summaryLine(capture_name, list));
+  return core::Status::Ok();
+}
+
+core::Status writeSummaries(const WodSummaries& summaries) {
+  for (int i = 0; i < WodSummaries::kSatellites; ++i) {
+    if (summaries.lines(i).empty()) continue;
+    const std::string satellite = WodSummaries::satellite(i);
+    const std::string name = satellite + ".SUM";
+    const std::string shown = treePath(satellite, name);
+    ScopedFd dir;
+    core::Status status = openSatelliteDirectory(satellite, shown, &dir);
+    if (!status.ok()) return status;
+    ReplacementFile file(dir.get(), shown, entryName(satellite, name));
+    status = file.create();
+    if (!status.ok()) return status;
+    const std::string text = summaryText(summaries.lines(i));
+    status = file.write(text.data(), text.size());
+    if (!status.ok()) return status;
+    status = file.commit();
+    if (!status.ok()) return status;
+  }
+  return core::Status::Ok();
+}
+
+}  // namespace sift

@@ -1,0 +1,103 @@
+#include "sift/wod_scan.h"
+
+#include "core/capture_stream.h"
+#include "core/console.h"
+#include "core/dos_files.h"
+#include "core/frame_header.h"
+#include "sift/wod_filing.h"
+
+namespace sift {
+namespace {
+
+constexpr int kProcessingRow = 21;
+
+}  // namespace
+
+std::string searchExtension(const std::vector<std::string>& args) {
+  if (args.empty()) return "??R";
+  return args[0].substr(0, 3);
+}
+
+WodChannelFinding findFirstWodChannelList(core::CaptureStream& stream,
+                                          core::DamageReporter& reporter) {
+  WodChannelFinding finding;
+  core::walkFrames(
+      stream, reporter, core::FrameKind::kWodChannels,
+      [&](core::CaptureStream& s) {
+        // "WODCH-n " fills positions 1 to 8.
+        finding.satellite_name = core::satelliteNameFrom(s.header(), 9);
+        // Whatever the list turned out to be, the capture holds WOD; a
+        // list that could not be read stays empty.
+        wod::readWodChannelList(s, reporter, &finding.list);
+        finding.wod_found = true;
+      },
+      [&] { return finding.wod_found; });
+  return finding;
+}
+
+core::Status siftFile(core::Console& console, core::CaptureStream& stream,
+                      core::DamageReporter& reporter, core::ErrorLog& log,
+                      const std::string& name, WodSummaries& summaries) {
+  reporter.startFile(name);
+  for (int row : {core::kFrameLengthRow, core::kCorruptDataRow,
+                  core::kCallSignRow}) {
+    console.moveTo(row, 1);
+    console.clearToEndOfLine();
+  }
+  core::Status status = stream.open(name);
+  if (!status.ok()) return status;
+  console.moveTo(kProcessingRow, 1);
+  console.write("Processing File: ");
+  console.clearToEndOfLine();
+  console.writeLine(name);
+
+  const WodChannelFinding finding = findFirstWodChannelList(stream, reporter);
+  if (!stream.status().ok()) return stream.status();
+  if (finding.wod_found) {
+    status = fileCapture(stream, name, finding.satellite_name, finding.list,
+                         summaries);
+    if (!status.ok()) return status;
+  }
+  status = stream.close();
+  if (!status.ok()) return status;
+  return core::appendLogRow(log, name, reporter.counts());
+}
+
+const core::Banner& orbsiftBanner() {
+  static const core::Banner banner = {
+      "ORBSIFT      Version 1.1",
+      "04/18/92",
+      {"ORBSIFT.EXE identifies MicroSat telemetry files that contain Whole Orbit Data",
+       "(WOD).  It copies these files, along with a summary listing of WOD telemetry",
+       "channel information, to a directory named after the appropriate satellite.  The",
+       "telemetry data files must be named according to the AMSAT-NA telemetry file",
+       "naming standard and must contain the raw data in KISS format."},
+  };
+  return banner;
+}
+
+core::Status runOrbsift(core::Console& console, core::ErrorLog& log,
+                        const std::vector<std::string>& args) {
+  core::CaptureStream stream(core::kShortHeaderCapacity);
+  core::DamageReporter reporter(console);
+  console.clearScreen();
+  const std::string extension = searchExtension(args);
+  WodSummaries summaries;
+  core::showBanner(console, orbsiftBanner(), true);
+  makeWodTree(console);
+  core::Status status = core::openErrorLog(log);
+  if (!status.ok()) return status;
+
+  // No DOS name holds a "/", and the scan stays in this directory.
+  if (extension.find('/') == std::string::npos) {
+    core::DirectorySearch search("*." + extension);
+    std::string name;
+    while (search.next(&name)) {
+      status = siftFile(console, stream, reporter, log, name, summaries);
+      if (!status.ok()) return status;
+    }
+  }
+  return writeSummaries(summaries);
+}
+
+}  // namespace sift

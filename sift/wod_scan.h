@@ -1,0 +1,54 @@
+// ORBSIFT: goes through the archive-named captures of the current
+// directory, finds those that hold WOD (a WODCH frame: the first one
+// decides the satellite and the channel list), files each of them in the
+// WOD tree and logs one row for every capture scanned.
+#ifndef SIFT_WOD_SCAN_H_
+#define SIFT_WOD_SCAN_H_
+
+#include <string>
+#include <vector>
+
+#include "core/error_log.h"
+#include "core/status.h"
+#include "wod/wod_frames.h"
+
+namespace core {
+class CaptureStream;
+class Console;
+class DamageReporter;
+}  // namespace core
+
+namespace sift {
+
+class WodSummaries;
+
+// The first three characters of the first argument, "??R" without one.
+std::string searchExtension(const std::vector<std::string>& args);
+
+struct WodChannelFinding {
+  bool wod_found = false;
+  std::string satellite_name;  // from character 9 of the WODCH header
+  // Empty when the first WODCH frame overflowed or held no sound list.
+  wod::WodChannelList list;
+};
+
+// Walks the open capture up to its first WODCH frame and reads its list;
+// damaged frames ahead of it are counted and reported as in every walk.
+WodChannelFinding findFirstWodChannelList(core::CaptureStream& stream,
+                                          core::DamageReporter& reporter);
+
+// One file of the scan: its screen lines, the walk, the filing when it
+// holds WOD, and its log row.
+core::Status siftFile(core::Console& console, core::CaptureStream& stream,
+                      core::DamageReporter& reporter, core::ErrorLog& log,
+                      const std::string& name, WodSummaries& summaries);
+
+// The whole run: banner, tree, log, scan, summary files.
+core::Status runOrbsift(core::Console& console, core::ErrorLog& log,
+                        const std::vector<std::string>& args);
+
+const core::Banner& orbsiftBanner();
+
+}  // namespace sift
+
+#endif  // SIFT_WOD_SCAN_H_
