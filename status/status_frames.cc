@@ -1,20 +1,20 @@
 #include "status/status_frames.h"
 
+#include <algorithm>
+
 #include "core/capture_stream.h"
 #include "core/console.h"
 #include "core/frame_header.h"
+#include "core/null_console.h"
 #include "core/text_file.h"
 
 namespace status {
 
 void readStatusBody(core::CaptureStream& stream, core::DamageReporter& reporter,
-                    StatusFrameTable& table) {
+                    StatusFrameTable& table, const StatusFrameSink& sink) {
   // "STATUS-n " fills positions 1 to 9.
   table.satellite_name = core::satelliteNameFrom(stream.header(), 10);
-  if (table.frames.size() <= static_cast<size_t>(table.frame_index)) {
-    table.frames.resize(table.frame_index + 1);
-  }
-  StatusFrame& slot = table.frames[table.frame_index];
+  StatusFrame& slot = table.frame;
   slot.status_bytes.fill(0);
   table.date = core::toCalendar(core::readTimeField(stream));
   slot.frame_time = core::timeOfDayText(table.date);
@@ -42,17 +42,28 @@ void readStatusBody(core::CaptureStream& stream, core::DamageReporter& reporter,
   stream.advance();
   --table.byte_count;
   stream.header().clear();
+  if (sink) sink(slot);
 }
+
+namespace {
+
+void walkStatusFrames(core::CaptureStream& stream, core::DamageReporter& reporter,
+                      StatusFrameTable& table, const StatusFrameSink& sink) {
+  table.frame_index = 1;
+  core::walkFrames(
+      stream, reporter, core::FrameKind::kStatus,
+      [&](core::CaptureStream& s) { readStatusBody(s, reporter, table, sink); },
+      [] { return false; });
+}
+
+}  // namespace
 
 core::Status readStatusFrames(core::CaptureStream& stream,
                               core::DamageReporter& reporter,
                               StatusFrameTable& table) {
-  table.frame_index = 1;
-  core::walkFrames(
-      stream, reporter, core::FrameKind::kStatus,
-      [&](core::CaptureStream& s) { readStatusBody(s, reporter, table); },
-      [] { return false; });
-  return stream.close();
+  walkStatusFrames(stream, reporter, table, {});
+  if (!stream.status().ok()) return stream.close();
+  return stream.rewind();
 }
 
 namespace {
@@ -65,6 +76,7 @@ std::string dateLine(const std::string& name, const core::SpacecraftTime& d) {
 }  // namespace
 
 core::Status writeStatusTable(core::TextWriter& output,
+                              core::CaptureStream& stream,
                               const StatusFrameTable& table,
                               core::ErrorLog& log,
                               const core::DamageReporter& reporter) {
@@ -74,21 +86,28 @@ core::Status writeStatusTable(core::TextWriter& output,
   output.writeLine(" ");
   output.writeLine("Time (UTC)              Status Byte Data(hex)");
   output.writeLine(" ");
-  for (int f = 1; f <= table.completeFrames(); ++f) {
-    const StatusFrame& frame = table.frames[f];
-    output.write(frame.frame_time);
-    output.write("  ");
-    for (int b = 0; b < table.byte_count && b < static_cast<int>(kMaxStatusBytes);
-         ++b) {
-      uint8_t value = frame.status_bytes[b];
-      output.write(kHex[value >> 4]);
-      output.write(kHex[value & 0x0F]);
-      output.write(' ');
+  const int byte_count = std::min<int>(table.byte_count, kMaxStatusBytes);
+  // One line of text at a time, written whole.
+  std::string line;
+  line.reserve(10 + 3 * kMaxStatusBytes);
+  auto writeFrame = [&](const StatusFrame& frame) {
+    line.assign(frame.frame_time);
+    line.append("  ");
+    for (int b = 0; b < byte_count; ++b) {
+      const uint8_t value = frame.status_bytes[b];
+      line.push_back(kHex[value >> 4]);
+      line.push_back(kHex[value & 0x0F]);
+      line.push_back(' ');
     }
-    output.endLine();
-    if (!output.status().ok()) break;
-  }
-  core::Status status = output.close();
+    output.writeLine(line);
+  };
+  core::NullConsole quiet;
+  core::DamageReporter unseen(quiet);
+  StatusFrameTable again;
+  walkStatusFrames(stream, unseen, again, writeFrame);
+  core::Status status = stream.close();
+  if (!status.ok()) return status;
+  status = output.close();
   if (!status.ok()) return status;
   return core::appendLogRow(log, reporter.fileName(), reporter.counts());
 }
@@ -120,7 +139,7 @@ core::Status runFlagdump(core::Console& console, core::ErrorLog& log) {
   StatusFrameTable table;
   status = readStatusFrames(stream, reporter, table);
   if (!status.ok()) return status;
-  return writeStatusTable(output, table, log, reporter);
+  return writeStatusTable(output, stream, table, log, reporter);
 }
 
 }  // namespace status

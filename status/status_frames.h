@@ -5,8 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
-#include <vector>
 
 #include "core/error_log.h"
 #include "core/spacecraft_clock.h"
@@ -29,12 +29,15 @@ struct StatusFrame {
   std::array<uint8_t, kMaxStatusBytes> status_bytes{};
 };
 
-// Every STATUS frame of a capture; no frame is lost for want of room.
+// The STATUS frames of a capture as the walk leaves them. Every frame is
+// kept, however many: the table is not held in memory but read twice, once
+// for what the whole table depends on (the satellite, the date and the
+// byte count of the last frame) and once more, frame by frame, as it is
+// written. So memory stays the same for any size of capture.
 struct StatusFrameTable {
-  // Slot i holds frame i (1-based; slot 0 unused). Slots 1 .. frame_index-1
-  // hold complete frames; the slot at frame_index holds what a frame that
-  // overflowed left there.
-  std::vector<StatusFrame> frames = std::vector<StatusFrame>(2);
+  // The frame being read; once it completes, the frame handed on.
+  StatusFrame frame;
+  // Index of the frame being read; frame_index - 1 frames are complete.
   int frame_index = 1;
   // Status bytes of the last STATUS frame read; one count for all lines.
   int byte_count = 0;
@@ -44,17 +47,25 @@ struct StatusFrameTable {
   int completeFrames() const { return frame_index - 1; }
 };
 
+// Sees each STATUS frame as it completes.
+using StatusFrameSink = std::function<void(const StatusFrame&)>;
+
 // Reads one STATUS frame body, the cursor on its first information byte.
 void readStatusBody(core::CaptureStream& stream, core::DamageReporter& reporter,
-                    StatusFrameTable& table);
+                    StatusFrameTable& table, const StatusFrameSink& sink = {});
 
-// Walks the whole capture (opened by the caller) and closes it.
+// Walks the whole capture (opened by the caller) from its first byte and
+// leaves it rewound for the table writer.
 core::Status readStatusFrames(core::CaptureStream& stream,
                               core::DamageReporter& reporter,
                               StatusFrameTable& table);
 
-// Writes the table, closes it and appends the input file's log row.
+// Writes the table: its head from `table`, then one line for each frame
+// of a second walk over the capture, which is then closed; closes the
+// output and appends the input file's log row. The second walk reports
+// nothing: its damage was reported and counted in the first.
 core::Status writeStatusTable(core::TextWriter& output,
+                              core::CaptureStream& stream,
                               const StatusFrameTable& table,
                               core::ErrorLog& log,
                               const core::DamageReporter& reporter);

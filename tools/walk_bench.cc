@@ -21,26 +21,11 @@
 #include "core/capture_stream.h"
 #include "core/console.h"
 #include "core/frame_header.h"
+#include "core/null_console.h"
 #include "tlm/tlm_frames.h"
 #include "wod/wod_frames.h"
 
 namespace {
-
-// The damage reports of a benchmark go nowhere.
-class NullConsole : public core::Console {
- public:
-  void clearScreen() override {}
-  void moveTo(int, int) override {}
-  void clearToEndOfLine() override {}
-  void write(std::string_view) override {}
-  void endLine() override {}
-  void bell() override {}
-  void setAttribute(uint8_t) override {}
-  uint8_t attribute() const override { return core::kNormalAttribute; }
-  void setCursorVisible(bool) override {}
-  bool readLine(std::string*) override { return false; }
-  bool readKey(core::Key*) override { return false; }
-};
 
 double seconds(const std::function<void()>& work, int rounds) {
   double best = 1e30;
@@ -79,7 +64,7 @@ int main(int argc, char** argv) {
     ::close(fd);
   };
 
-  NullConsole screen;
+  core::NullConsole screen;  // the damage reports go nowhere
   core::DamageReporter reporter(screen);
   core::CaptureStream stream(core::kLongHeaderCapacity);
   auto walk = [&](core::FrameKind kind, auto decoder) {
