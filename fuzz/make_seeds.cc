@@ -1,0 +1,124 @@
+// make_seeds DIR: writes the seed corpus of the fuzz targets into
+// DIR/walk, DIR/coefficients and DIR/dos_names (the directories must
+// exist). The captures come from the capture builder; the first byte of a
+// walk seed picks the walk (fuzz/targets.h).
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/capture_builder.h"
+
+namespace {
+
+using capture_builder::CaptureBuilder;
+using capture_builder::byteString;
+using capture_builder::utcSeconds;
+
+bool writeSeed(const std::string& path, const std::string& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && ok;
+}
+
+// Walk selectors.
+constexpr char kStatusWalk = 0;
+constexpr char kTlmWalk = 1;
+constexpr char kWodWalk = 2;
+constexpr char kAddressWalk = 3;
+constexpr char kFirstTlmOnly = 0x08;
+constexpr char kAcrossBlocks = 0x10;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_seeds DIR\n");
+    return 2;
+  }
+  const std::string dir = argv[1];
+  const int32_t t = utcSeconds(1992, 4, 19, 13, 5, 0);
+  std::vector<std::pair<std::string, std::string>> seeds;
+
+  CaptureBuilder status;
+  status.raw("noise\xC0")
+      .status("PACSAT", t, byteString({0x01, 0xAB, 0x00, 0xC0, 0xDB}))
+      .illegalCallSign("STATUS", "PACSAT", "abc")
+      .status("PACSAT", t + 60, byteString({0x7F}));
+  seeds.push_back({"walk/status", kStatusWalk + status.bytes()});
+  CaptureBuilder status_cut = status;
+  seeds.push_back({"walk/status_cut",
+                   kStatusWalk + status_cut.cutAt(status.size() - 2).bytes()});
+
+  CaptureBuilder tlm;
+  tlm.tlm("PACSAT", t, {{0, 100}, {1, 0xC0}, {2, 0xDB}, {70, 7}})
+      .tlm("PACSAT", t + 60, {{71, 1}, {3, 4}})
+      .oversized("TLM", "PACSAT", 255, t);
+  seeds.push_back({"walk/tlm", kTlmWalk + tlm.bytes()});
+  seeds.push_back({"walk/tlm_first", static_cast<char>(kTlmWalk | kFirstTlmOnly) + tlm.bytes()});
+
+  CaptureBuilder wod;
+  wod.wodch("PACSAT", {0x0C, 0x1F, 0xFF})
+      .wod("PACSAT", {{t, byteString({1, 2, 3})},
+                      {t + 1, byteString({0xC0, 0xDB, 0})},
+                      {t, byteString({4, 5, 6})}})
+      .wod("PACSAT", {{t - 5, byteString({7, 8, 9})}});
+  seeds.push_back({"walk/wod", kWodWalk + wod.bytes()});
+  CaptureBuilder wod_unusable;
+  wod_unusable.frame("WODCH", 0, "LUSAT", 11, std::string_view("\0\0\0\0 1F", 7))
+      .wodch("LUSAT", {3}, 0, capture_builder::HexDigits::kLower, ' ')
+      .wod("LUSAT", {{t, "a"}, {t + 2, "b"}});
+  seeds.push_back({"walk/wod_unusable_list", kWodWalk + wod_unusable.bytes()});
+
+  CaptureBuilder addresses;
+  addresses.frame("TLM", 0, "PACSAT", 11, {{"RELAY", 3}, {"WIDE2", 15}}, "xy")
+      .otherCommand(0x10, "TLM", "PACSAT", "port 1")
+      .raw(byteString({0xC0, 0x00, 0xA8, 0x98, 0x9A, 0x40, 0x40, 0x40, 0x60}))
+      .raw("\xC0");
+  seeds.push_back({"walk/addresses", kAddressWalk + addresses.bytes()});
+  seeds.push_back({"walk/addresses_short",
+                   static_cast<char>(kAddressWalk | 0x04) + addresses.bytes()});
+
+  // The same frames with the block edge inside them.
+  seeds.push_back({"walk/status_across_blocks",
+                   std::string(1, kStatusWalk | kAcrossBlocks) + '\x05' +
+                       status.bytes()});
+  seeds.push_back({"walk/tlm_across_blocks",
+                   std::string(1, kTlmWalk | kAcrossBlocks) + '\x0A' + tlm.bytes()});
+  seeds.push_back({"walk/wod_across_blocks",
+                   std::string(1, kWodWalk | kAcrossBlocks) + '\x20' + wod.bytes()});
+
+  seeds.push_back(
+      {"coefficients/lines",
+       "0:  Rx D DISC       +9.202       -0.08990    0.000        kHz\r\n"
+       "\r\n   1:  Rx D S meter    +0.000       +1.000      0.000        Counts\r\n"
+       "2:  Temp:Box:A      -1.5E+01     2.5e-1      1.0E-3\n"
+       "3:  Short\r"
+       "4:  No number       abc          .           -\r\n\x1a"
+       "5:  after the end   1            1           1\r\n"});
+  seeds.push_back({"coefficients/exponents",
+                   "0:  Big             1E4000       -1E-4000    9.99999999999E99\r\n"
+                   "1:  Cut exponent    1.5E+        2e          +.5e-3x\r\n"});
+
+  const char kNul = '\0';
+  int pair = 0;
+  for (const auto& [pattern, name] : std::vector<std::pair<std::string, std::string>>{
+           {"*.RAW", "PA920419.RAW"},
+           {"??R", "04191305.16R"},
+           {"PA*.R?W", "pa920419.raw"},
+           {"*", "NOEXT"},
+           {"A?.", "AB"},
+           {"data/*.*", "X.Y.Z"},
+       }) {
+    seeds.push_back({"dos_names/pair_" + std::to_string(++pair),
+                     pattern + kNul + name});
+  }
+
+  for (const auto& [name, bytes] : seeds) {
+    if (!writeSeed(dir + "/" + name, bytes)) {
+      std::perror((dir + "/" + name).c_str());
+      return 1;
+    }
+  }
+  return 0;
+}

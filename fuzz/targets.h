@@ -1,0 +1,34 @@
+// The fuzz targets, as plain functions so that both the libFuzzer entry
+// points and the replay test of the corpora can call them. Each takes any
+// bytes, must neither crash nor hang, and aborts when a property it checks
+// does not hold.
+#ifndef FUZZ_TARGETS_H_
+#define FUZZ_TARGETS_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace fuzz {
+
+// A capture walked as one program walks it. The first byte picks the walk:
+//   bits 0-1: 0 STATUS frames (FLAGDUMP), 1 TLM frames (VALTAB, or RETITLE
+//             when bit 3 is set), 2 the WODCH pass then the WOD pass after a
+//             rewind (ORBTAB), 3 address fields only;
+//   bit 2:    address fields only: 30 instead of 80 characters of header;
+//   bit 4:    the bytes after the second one are put behind a filler that
+//             ends on a FEND, so that the second byte's value + 1 of them
+//             stand in the first block and the rest in the next one.
+// Without bit 4 the capture is every byte after the first.
+int walkCapture(const uint8_t* data, size_t size);
+
+// The bytes as a coefficient file loaded for a satellite: each line's terms
+// read and evaluated for a few raw readings, the labels tidied.
+int loadCoefficientFile(const uint8_t* data, size_t size);
+
+// Bytes up to the first 0 are a pattern, the rest a name: DOS name test and
+// wildcard match.
+int matchDosNames(const uint8_t* data, size_t size);
+
+}  // namespace fuzz
+
+#endif  // FUZZ_TARGETS_H_
