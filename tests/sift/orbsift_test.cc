@@ -262,6 +262,11 @@ TEST_F(OrbsiftTest, CopiesWholeCapturesAndNeverWritesThroughALink) {
   ASSERT_EQ(::link(dir_.file("KEEP.BIN").c_str(), dir_.file("WOD/PACSAT/BIG.16R").c_str()), 0);
   write("LINKED.TXT", "a file a link points to");
   ASSERT_EQ(::symlink("../../LINKED.TXT", dir_.file("WOD/PACSAT/small.16r").c_str()), 0);
+  // A capture that is a link to its own earlier copy: the copy is made
+  // from it, not emptied before it is read.
+  const std::string filed = CaptureBuilder().wodch("PACSAT", {9}).take();
+  write("WOD/PACSAT/FILED.16R", filed);
+  ASSERT_EQ(::symlink("WOD/PACSAT/FILED.16R", dir_.file("FILED.16R").c_str()), 0);
 
   test_support::RunResult result = run();
   ASSERT_EQ(result.exit_code, 0) << result.output;
@@ -271,8 +276,9 @@ TEST_F(OrbsiftTest, CopiesWholeCapturesAndNeverWritesThroughALink) {
   EXPECT_EQ(file("KEEP.BIN"), "a file that only shares its inode");
   EXPECT_EQ(file("LINKED.TXT"), "a file a link points to");
   EXPECT_EQ(file("BIG.16R"), big);
+  EXPECT_EQ(file("WOD/PACSAT/FILED.16R"), filed);
   EXPECT_EQ(tree(dir_.path() + "/WOD/PACSAT"),
-            (std::vector<std::string>{"BIG.16R", "PACSAT.SUM", "small.16r"}));
+            (std::vector<std::string>{"BIG.16R", "FILED.16R", "PACSAT.SUM", "small.16r"}));
 }
 
 TEST_F(OrbsiftTest, AnUnknownSatelliteNeedsItsDirectory) {
