@@ -25,10 +25,16 @@ struct TerminalGuard {
   termios as_started{};
   volatile sig_atomic_t termios_changed = 0;
   volatile sig_atomic_t ansi_output = 0;
+  // A full-screen menu is up (it hides the cursor while it is).
+  volatile sig_atomic_t menu_shown = 0;
 };
 TerminalGuard g_guard;
 
 constexpr char kResetSequence[] = "\x1b[0m\x1b[?25h";
+// An interrupted menu leaves no half screen behind for the shell to write
+// into: the screen is cleared in the terminal's own colours, as after a
+// normal end of the menus.
+constexpr char kClearSequence[] = "\x1b[0m\x1b[2J\x1b[H";
 constexpr int kGuardedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void restoreTermios() {
@@ -47,8 +53,11 @@ void onSignal(int signal_number) {
     tcsetattr(STDIN_FILENO, TCSANOW, &g_guard.as_started);
   }
   if (g_guard.ansi_output) {
-    ssize_t ignored = ::write(STDOUT_FILENO, kResetSequence,
-                              sizeof kResetSequence - 1);
+    ssize_t ignored = 0;
+    if (g_guard.menu_shown) {
+      ignored = ::write(STDOUT_FILENO, kClearSequence, sizeof kClearSequence - 1);
+    }
+    ignored = ::write(STDOUT_FILENO, kResetSequence, sizeof kResetSequence - 1);
     (void)ignored;
   }
   errno = saved_errno;
@@ -263,6 +272,7 @@ class AnsiConsole : public SystemConsole {
     if (visible == cursor_visible_) return;
     cursor_visible_ = visible;
     emit(visible ? "\x1b[?25h" : "\x1b[?25l");
+    g_guard.menu_shown = visible ? 0 : 1;
   }
   bool readLine(std::string* line) override {
     if (!readRawLine(line)) return false;

@@ -206,7 +206,27 @@ TEST(AnsiConsoleTest, TerminalIsRestoredOnEveryWayOut) {
     ASSERT_GE(output.size(), kReset.size());
     EXPECT_EQ(output.substr(output.size() - kReset.size()), kReset)
         << ::testing::PrintToString(output);
+    // A signal in a menu clears it in the terminal's own colours, so that
+    // the shell does not write into it.
+    if (c.signal_number != 0 || c.typed == std::string("\x03")) {
+      VtScreen screen(output);
+      EXPECT_EQ(screen.rowText(1), "");
+      EXPECT_EQ(screen.attributeAt(25, 80), 0x07);
+      EXPECT_EQ(screen.cursorRow(), 1);
+    }
   }
+}
+
+TEST(AnsiConsoleTest, ASignalOutsideAMenuLeavesTheScreen) {
+  test_support::ScopedTempDir dir;
+  PtyRun run(probe(), {"clear", "text=Input File Name:   ", "line"}, dir.path());
+  ASSERT_TRUE(run.waitFor("Input File Name:   "));
+  run.signal(SIGINT);
+  EXPECT_EQ(run.wait(), 128 + SIGINT);
+  EXPECT_TRUE(inLineMode(run));
+  VtScreen screen(run.output());
+  EXPECT_EQ(screen.rowText(1), "Input File Name:");
+  EXPECT_TRUE(screen.cursorVisible());
 }
 
 }  // namespace

@@ -364,7 +364,11 @@ TEST_F(ValtabTest, SignalsGiveTheTerminalBack) {
     }
     EXPECT_EQ(run.wait(), 128 + c.signal_number);
     expectSameModes(run.terminalModes(), fresh);
-    EXPECT_TRUE(VtScreen(run.output()).cursorVisible());
+    VtScreen screen(run.output());
+    EXPECT_TRUE(screen.cursorVisible());
+    // The menu is cleared away; at the prompt the banner stays.
+    EXPECT_EQ(screen.rowText(4), c.in_menu ? "" : std::string(27, ' ') + "VALTAB       Version 1.10");
+    EXPECT_EQ(screen.attributeAt(25, 80), 0x07);
     // Colours and cursor are reset last, after whatever the menu drew.
     const std::string kReset = "\x1b[0m\x1b[?25h";
     const std::string& output = run.output();
