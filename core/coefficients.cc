@@ -1,7 +1,10 @@
 #include "core/coefficients.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -16,6 +19,7 @@ namespace core {
 
 CoefficientTable parseCoefficientText(std::string_view text) {
   CoefficientTable table;
+  text = text.substr(0, text.find('\x1a'));
   size_t i = 0;
   while (table.lines.size() < kMaxCoefficientLines) {
     while (i < text.size() && static_cast<unsigned char>(text[i]) <= 32) ++i;
@@ -42,9 +46,15 @@ bool isPlainName(std::string_view name) {
          name.find('\0') == std::string_view::npos;
 }
 
-bool isRegularFile(const std::string& name) {
+// "Opens" as DOS would: an ordinary file that can be opened for reading.
+// A directory or an unreadable file is not taken, so the next name is tried.
+bool opensForReading(const std::string& name) {
+  int fd = ::open(resolveCaseBlind(name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
   struct stat st;
-  return stat(resolveCaseBlind(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(fd);
+  return regular;
 }
 
 std::string tableFileName(std::string_view satellite_name) {
@@ -59,11 +69,11 @@ std::string tableFileName(std::string_view satellite_name) {
 Status loadCoefficients(Console& console, std::string_view satellite_name,
                         CoefficientTable* table) {
   std::string name;
-  if (isPlainName(satellite_name) && isRegularFile(std::string(satellite_name))) {
+  if (isPlainName(satellite_name) && opensForReading(std::string(satellite_name))) {
     name = std::string(satellite_name);
   } else {
     std::string fallback = tableFileName(satellite_name);
-    if (isPlainName(fallback) && isRegularFile(fallback)) name = fallback;
+    if (isPlainName(fallback) && opensForReading(fallback)) name = fallback;
   }
   if (name.empty()) {
     console.clearScreen();
@@ -118,10 +128,22 @@ size_t scanNumber(std::string_view s) {
   return i == s.size() ? std::string_view::npos : i;
 }
 
+// The largest 6-byte real, (2 - 2^-39) * 2^126. A number beyond it does
+// not read as a number (the original's Val refused it), which keeps
+// infinities out of the tables.
+constexpr long double kLargestReal48 =
+    (2.0L - 1.0L / (1ULL << 39)) * static_cast<long double>(1ULL << 63) *
+    static_cast<long double>(1ULL << 63);
+
 bool parseNumber(std::string_view s, long double* value) {
   if (scanNumber(s) != std::string_view::npos) return false;
-  std::string text(s);
-  *value = toReal48(std::strtold(text.c_str(), nullptr));
+  char text[16];  // a field is at most 12 characters
+  size_t n = std::min(s.size(), sizeof text - 1);
+  std::copy_n(s.data(), n, text);
+  text[n] = '\0';
+  long double parsed = toReal48(std::strtold(text, nullptr));
+  if (!(std::fabs(parsed) <= kLargestReal48)) return false;
+  *value = parsed;
   return true;
 }
 

@@ -20,15 +20,18 @@ int hexDigit(char c) {
 
 bool parseWodChannelText(std::string_view body_text, WodChannelList* list) {
   if (body_text.size() < 5) return false;
-  std::string text = " " + std::string(body_text.substr(4));
-  // Sound only when the fields of 3 end exactly on one CR.
-  if (text.size() < 4 || (text.size() - 1) % 3 != 0 || text.back() != '\r') {
-    return false;
-  }
+  // The ID text is the body from its 5th byte with one blank put in front,
+  // so that every field is 3 wide. It reads soundly only when its fields
+  // end exactly on one CR.
+  std::string_view ids = body_text.substr(4);
+  const size_t length = ids.size() + 1;
+  if (length < 4 || (length - 1) % 3 != 0 || ids.back() != '\r') return false;
+  auto at = [&](size_t i) { return i == 0 ? ' ' : ids[i - 1]; };
   WodChannelList parsed;
-  for (size_t at = 0; at + 1 < text.size(); at += 3) {
-    std::string field = text.substr(at, 3);
-    if (field[1] == ' ') field.replace(0, 2, "00");
+  for (size_t start = 0; start + 1 < length && parsed.count < kMaxWodChannels;
+       start += 3) {
+    char field[3] = {at(start), at(start + 1), at(start + 2)};
+    if (field[1] == ' ') field[0] = field[1] = '0';
     if (field[0] == ' ') field[0] = '0';
     int value = 0;
     for (char c : field) {
@@ -39,7 +42,7 @@ bool parseWodChannelText(std::string_view body_text, WodChannelList* list) {
       }
       value = value * 16 + digit;
     }
-    if (parsed.count < kMaxWodChannels) parsed.ids[parsed.count++] = static_cast<int16_t>(value);
+    parsed.ids[parsed.count++] = static_cast<int16_t>(value);
   }
   *list = parsed;
   return true;

@@ -1,5 +1,8 @@
 #include "wod/wod_table.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/capture_stream.h"
 #include "core/console.h"
 #include "core/frame_header.h"
@@ -127,24 +130,40 @@ std::string headingLine(core::FieldDelimiter delimiter,
   return line;
 }
 
-void appendRow(core::FieldDelimiter delimiter, const core::SpacecraftTime& time,
-               const long double* values, size_t count, std::string* row) {
+void formatDateTime(const core::SpacecraftTime& time, char* text) {
+  auto two = [](int value, char* at) {
+    at[0] = static_cast<char>('0' + value / 10 % 10);
+    at[1] = static_cast<char>('0' + value % 10);
+  };
+  std::memcpy(text, "MM/DD/YY    hh:mm:ss", kDateTimeLength);
+  two(time.month, text);
+  two(time.day, text + 3);
+  two(time.year % 100, text + 6);
+  two(time.hour, text + 12);
+  two(time.minute, text + 15);
+  two(time.second, text + 18);
+}
+
+std::string valueText(core::FieldDelimiter delimiter, long double value) {
+  std::string text = core::fixedPoint4(value);
   if (delimiter == core::FieldDelimiter::kSpace) {
-    *row += core::dateTimeText(time);
-    *row += "  ";
-    for (size_t k = 0; k < count; ++k) {
-      *row += core::rightAligned(core::fixedPoint4(values[k]), 16);
-    }
-    return;
+    return core::rightAligned(text, 16);
   }
-  const char separator = core::delimiterChar(delimiter);
-  *row += core::dateText(time);
-  *row += separator;
-  *row += core::timeOfDayText(time);
-  for (size_t k = 0; k < count; ++k) {
-    *row += separator;
-    *row += core::fixedPoint4(values[k]);
+  return core::delimiterChar(delimiter) + text;
+}
+
+void appendRow(core::FieldDelimiter delimiter, const char* date_time,
+               const std::string* const* value_texts, size_t count,
+               std::string* row) {
+  if (delimiter == core::FieldDelimiter::kSpace) {
+    row->append(date_time, kDateTimeLength);
+    row->append("  ");
+  } else {
+    row->append(date_time, 8);
+    row->push_back(core::delimiterChar(delimiter));
+    row->append(date_time + 12, 8);
   }
+  for (size_t k = 0; k < count; ++k) row->append(*value_texts[k]);
 }
 
 core::Status writeWodTable(core::TextWriter& output,
@@ -162,25 +181,38 @@ core::Status writeWodTable(core::TextWriter& output,
   output.writeLine(headingLine(delimiter, columns));
   output.endLine();
 
-  const size_t n = columns.size();
-  long double values[kMaxWodChannels] = {};
-  std::string kept_text;  // of the last row written
-  std::string text;
+  // A column's value depends on nothing but its terms and the raw sample,
+  // so each of the 256 texts is made once rather than once per record.
+  const size_t n = std::min<size_t>(columns.size(), kMaxWodChannels);
+  std::vector<std::string> texts(n * 256);
+  for (size_t k = 0; k < n; ++k) {
+    for (int x = 0; x < 256; ++x) {
+      texts[k * 256 + x] =
+          valueText(delimiter, core::engineeringValue(columns[k].terms, x));
+    }
+  }
+
+  char kept_text[kDateTimeLength];  // of the last row written
+  bool any_written = false;
+  char text[kDateTimeLength];
+  const std::string* row_texts[kMaxWodChannels];
   std::string row;
   *counts = WodTableCounts();
   counts->processed = table.count();
   for (size_t r = 1; r <= table.count(); ++r) {
     const WodRecord& record = table.record(r);
-    for (size_t k = 0; k < n; ++k) {
-      values[k] = core::engineeringValue(columns[k].terms, record.samples[k]);
+    formatDateTime(core::toCalendar(record.time), text);
+    if (any_written && std::memcmp(text, kept_text, kDateTimeLength) == 0) {
+      continue;
     }
-    core::SpacecraftTime time = core::toCalendar(record.time);
-    text = core::dateTimeText(time);
-    if (text == kept_text) continue;
     ++counts->written;
-    kept_text = text;
+    any_written = true;
+    std::memcpy(kept_text, text, kDateTimeLength);
+    for (size_t k = 0; k < n; ++k) {
+      row_texts[k] = &texts[k * 256 + record.samples[k]];
+    }
     row.clear();
-    appendRow(delimiter, time, values, n, &row);
+    appendRow(delimiter, text, row_texts, n, &row);
     output.writeLine(row);
     if (!output.status().ok()) break;
   }

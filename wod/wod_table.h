@@ -64,9 +64,21 @@ std::string channelIdLine(std::string_view satellite_name,
 std::string headingLine(core::FieldDelimiter delimiter,
                         const std::vector<ChannelColumn>& columns);
 
-// Appends one row (without line end) to `row`.
-void appendRow(core::FieldDelimiter delimiter, const core::SpacecraftTime& time,
-               const long double* values, size_t count, std::string* row);
+// ORBTAB's 20-character "MM/DD/YY    hh:mm:ss" (YY the year's last two
+// digits), written into `text` without allocating: it is made for every
+// record, and it is the text the duplicate test compares.
+inline constexpr size_t kDateTimeLength = 20;
+void formatDateTime(const core::SpacecraftTime& time, char* text);
+
+// The text of one value as a row holds it: right-aligned in 16 for the
+// space delimiter, else the delimiter and the bare fixed-point form.
+std::string valueText(core::FieldDelimiter delimiter, long double value);
+
+// Appends one row (without line end) to `row`: the date and time from the
+// 20-character text, then the value texts of the columns.
+void appendRow(core::FieldDelimiter delimiter, const char* date_time,
+               const std::string* const* value_texts, size_t count,
+               std::string* row);
 
 struct WodTableCounts {
   uint64_t processed = 0;

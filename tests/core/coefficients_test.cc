@@ -1,5 +1,6 @@
 #include "core/coefficients.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -32,6 +33,13 @@ TEST(CoefficientsTest, ReadTermOnFieldTexts) {
       {"abc         ", 0.0L},
       {"1.2.3       ", 1.2L},
       {".5          ", 0.5L},
+      {"1.2345678E-1", 0.12345678L},  // an exponent that just fits
+      {"1.23456789E-", 0.0L},         // the field's end cuts the exponent
+      {"- 5         ", 0.0L},         // a sign apart from its digits
+      {"  +7e+1,8   ", 70.0L},
+      {"1.7E38      ", 1.7e38L},
+      {"1.8E38      ", 0.0L},  // beyond the largest 6-byte real
+      {"1E-39       ", 0.0L},  // below the smallest: 0
   };
   for (const Case& c : cases) {
     std::string line = std::string(21, 'L') + c.field + "|rest";
@@ -136,8 +144,18 @@ TEST_F(LoadTest, FileNamedLikeTheSatelliteComesFirst) {
   EXPECT_EQ(table.lines[0], " 0: from lusat");
 }
 
+TEST_F(LoadTest, OnlyAnOrdinaryFileIsTaken) {
+  ASSERT_EQ(mkdir("PACSAT", 0755), 0);
+  test_support::writeFile("PACCOEF", "0: from paccoef\r\n");
+  core::MemoryScreen screen;
+  core::CoefficientTable table;
+  ASSERT_TRUE(core::loadCoefficients(screen, "PACSAT", &table).ok());
+  EXPECT_EQ(table.lines[0], " 0: from paccoef");
+}
+
 TEST_F(LoadTest, MissingFileEndsWithTheMessage) {
   test_support::writeFile("PACCOEF", "0: x\r\n");
+  ASSERT_EQ(mkdir("DOVE", 0755), 0);
   for (const char* name : {"DOVE", "", "..", "../PACCOEF"}) {
     core::MemoryScreen screen;
     core::CoefficientTable table;
