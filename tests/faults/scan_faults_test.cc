@@ -1,0 +1,251 @@
+// Failed file operations of the two programs that scan the current
+// directory, ORBSIFT and RETITLE: each run ends with its one-line I/O
+// error and the error number as exit code; no capture, copy, summary or
+// earlier log row is lost, and captures renamed before stay renamed.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "tests/faults/fault_support.h"
+#include "tests/support/test_dirs.h"
+#include "tools/capture_builder.h"
+
+namespace {
+
+using capture_builder::CaptureBuilder;
+using capture_builder::byteString;
+using capture_builder::utcSeconds;
+using faults::Snapshot;
+using test_support::RunResult;
+using test_support::ScopedTempDir;
+
+constexpr rlim_t kFileSizeLimit = 16384;
+
+class ScanFaultTest : public ::testing::Test {
+ protected:
+  RunResult run(const char* binary) {
+    return test_support::runProgram(test_support::binaryPath(binary), {}, "",
+                                    dir_.path());
+  }
+  RunResult runWithLimit(const char* binary) {
+    faults::FileSizeLimit limit(kFileSizeLimit);
+    return run(binary);
+  }
+  Snapshot snapshot() { return faults::takeSnapshot(dir_.path()); }
+  std::string file(const std::string& name) { return dir_.file(name); }
+  void write(const std::string& name, const std::string& bytes) {
+    test_support::writeFile(dir_.file(name), bytes);
+  }
+  // Rows of earlier runs, from the first that holds `row_text` on, fill
+  // the log up to the file size limit.
+  void fillLog(const std::string& log_name, const std::string& row_text) {
+    std::string log = test_support::readFile(file(log_name));
+    const size_t row = log.find(row_text);
+    ASSERT_NE(row, std::string::npos);
+    const std::string rows = log.substr(log.rfind('\n', row) + 1);
+    while (log.size() <= kFileSizeLimit) log += rows;
+    write(log_name, log);
+  }
+
+  ScopedTempDir dir_;
+};
+
+// ORBSIFT over one PACSAT capture holding WOD and one DOVE capture
+// without, after a good run that made the tree, the copy, the summary and
+// the log.
+class OrbsiftFaultTest : public ScanFaultTest {
+ protected:
+  static constexpr char kWodCapture[] = "04191305.16R";
+  static constexpr char kCopy[] = "WOD/PACSAT/04191305.16R";
+  static constexpr char kSummary[] = "WOD/PACSAT/PACSAT.SUM";
+
+  void SetUp() override {
+    const int32_t t = utcSeconds(1992, 4, 19, 13, 5, 0);
+    write(kWodCapture, CaptureBuilder()
+                           .tlm("PACSAT", t, {{0, 1}})
+                           .wodch("PACSAT", {0x0C, 0x1F})
+                           .wod("PACSAT", {{t, byteString({1, 2})}})
+                           .take());
+    write("04210931.17R", CaptureBuilder().tlm("DOVE", t, {{0, 1}}).take());
+    RunResult good = run("orbsift");
+    ASSERT_EQ(good.exit_code, 0) << good.output;
+    ASSERT_TRUE(test_support::fileExists(file(kCopy)));
+    ASSERT_TRUE(test_support::fileExists(file(kSummary)));
+  }
+  void expectNothingLost(const Snapshot& before) {
+    // The scan may log the other capture before it meets the fault.
+    faults::expectNothingLost(before, snapshot(), {"ORBSIFT.LOG"});
+  }
+};
+
+TEST_F(OrbsiftFaultTest, WodIsAFile) {
+  std::filesystem::remove_all(file("WOD"));
+  write("WOD", "a file, not the tree");
+  const Snapshot before = snapshot();
+  faults::expectIoError(run("orbsift"), ENOTDIR, kCopy);
+  expectNothingLost(before);
+}
+
+TEST_F(OrbsiftFaultTest, CaptureThatCannotBeOpened) {
+  std::string why;
+  const std::string capture = test_support::readFile(file(kWodCapture));
+  if (!faults::makeUnreadableFile(file(kWodCapture), capture, &why)) {
+    GTEST_SKIP() << why;
+  }
+  const Snapshot before = snapshot();
+  faults::expectIoError(run("orbsift"), EACCES, kWodCapture);
+  expectNothingLost(before);
+}
+
+TEST_F(OrbsiftFaultTest, CaptureWhoseReadFails) {
+  ASSERT_EQ(symlink("/proc/self/mem", file("04191306.18R").c_str()), 0);
+  const Snapshot before = snapshot();
+  faults::expectIoError(run("orbsift"), EIO, "04191306.18R");
+  expectNothingLost(before);
+}
+
+TEST_F(OrbsiftFaultTest, CopyOnAFullDevice) {
+  // The capture has grown past the limit; the copy of the good run stays.
+  write(kWodCapture, capture_builder::mixedCapture(5, 100000));
+  const Snapshot before = snapshot();
+  faults::expectIoError(runWithLimit("orbsift"), EFBIG, kCopy);
+  expectNothingLost(before);
+}
+
+TEST_F(OrbsiftFaultTest, CopyInAReadOnlyDirectory) {
+  std::string why;
+  if (!faults::takeWritePermission(file("WOD/PACSAT"), &why)) GTEST_SKIP() << why;
+  const Snapshot before = snapshot();
+  faults::expectIoError(run("orbsift"), EACCES, kCopy);
+  expectNothingLost(before);
+}
+
+TEST_F(OrbsiftFaultTest, CopyNamedLikeADirectory) {
+  ASSERT_EQ(unlink(file(kCopy).c_str()), 0);
+  ASSERT_EQ(mkdir(file(kCopy).c_str(), 0755), 0);
+  const Snapshot before = snapshot();
+  faults::expectIoError(run("orbsift"), EISDIR, kCopy);
+  expectNothingLost(before);
+}
+
+TEST_F(OrbsiftFaultTest, SummaryNamedLikeADirectory) {
+  ASSERT_EQ(unlink(file(kSummary).c_str()), 0);
+  ASSERT_EQ(mkdir(file(kSummary).c_str(), 0755), 0);
+  const Snapshot before = snapshot();
+  faults::expectIoError(run("orbsift"), EISDIR, kSummary);
+  expectNothingLost(before);
+}
+
+TEST_F(OrbsiftFaultTest, LogThatCannotBeWritten) {
+  std::string why;
+  const std::string log = test_support::readFile(file("ORBSIFT.LOG"));
+  if (!faults::makeUnwritableFile(file("ORBSIFT.LOG"), log, &why)) {
+    GTEST_SKIP() << why;
+  }
+  const Snapshot before = snapshot();
+  faults::expectIoError(run("orbsift"), EACCES, "ORBSIFT.LOG");
+  expectNothingLost(before);
+}
+
+TEST_F(OrbsiftFaultTest, LogOnAFullDevice) {
+  fillLog("ORBSIFT.LOG", ".1");
+  const Snapshot before = snapshot();
+  faults::expectIoError(runWithLimit("orbsift"), EFBIG, "ORBSIFT.LOG");
+  expectNothingLost(before);
+}
+
+TEST_F(OrbsiftFaultTest, LogNamedLikeADirectory) {
+  ASSERT_EQ(unlink(file("ORBSIFT.LOG").c_str()), 0);
+  ASSERT_EQ(mkdir(file("orbsift.log").c_str(), 0755), 0);
+  const Snapshot before = snapshot();
+  faults::expectIoError(run("orbsift"), EEXIST, "ORBSIFT.LOG");
+  expectNothingLost(before);
+}
+
+// RETITLE after a good run that named one capture and logged it; NEW.RAW
+// is to become 04201000.16R.
+class RetitleFaultTest : public ScanFaultTest {
+ protected:
+  static constexpr char kNew[] = "NEW.RAW";
+  static constexpr char kNewName[] = "04201000.16R";
+
+  void SetUp() override {
+    write("GOOD.RAW", CaptureBuilder()
+                          .tlm("PACSAT", utcSeconds(1992, 4, 19, 13, 5, 0), {{0, 1}})
+                          .take());
+    RunResult good = run("retitle");
+    ASSERT_EQ(good.exit_code, 0) << good.output;
+    ASSERT_TRUE(test_support::fileExists(file("04191305.16R")));
+    write(kNew, CaptureBuilder()
+                    .tlm("PACSAT", utcSeconds(1993, 4, 20, 10, 0, 59), {{1, 2}})
+                    .take());
+  }
+  void expectNothingLost(const Snapshot& before,
+                         const std::map<std::string, std::string>& renamed = {}) {
+    faults::expectNothingLost(before, snapshot(), {}, renamed);
+  }
+};
+
+TEST_F(RetitleFaultTest, TargetExistsInAnotherLetterCase) {
+  write("04201000.16r", "an earlier file of the name");
+  const Snapshot before = snapshot();
+  faults::expectIoError(run("retitle"), EEXIST, kNewName);
+  expectNothingLost(before);
+}
+
+TEST_F(RetitleFaultTest, CaptureThatCannotBeOpened) {
+  std::string why;
+  if (!faults::makeUnreadableFile(file("LOCKED.RAW"), "", &why)) GTEST_SKIP() << why;
+  ASSERT_EQ(unlink(file(kNew).c_str()), 0);
+  const Snapshot before = snapshot();
+  faults::expectIoError(run("retitle"), EACCES, "LOCKED.RAW");
+  expectNothingLost(before);
+}
+
+TEST_F(RetitleFaultTest, CaptureWhoseReadFails) {
+  ASSERT_EQ(unlink(file(kNew).c_str()), 0);
+  ASSERT_EQ(symlink("/proc/self/mem", file("BAD.RAW").c_str()), 0);
+  const Snapshot before = snapshot();
+  faults::expectIoError(run("retitle"), EIO, "BAD.RAW");
+  expectNothingLost(before);
+}
+
+TEST_F(RetitleFaultTest, RenameInAReadOnlyDirectory) {
+  std::string why;
+  if (!faults::takeWritePermission(dir_.path(), &why)) GTEST_SKIP() << why;
+  const Snapshot before = snapshot();
+  faults::expectIoError(run("retitle"), EACCES, kNew);
+  expectNothingLost(before);
+}
+
+TEST_F(RetitleFaultTest, LogThatCannotBeWritten) {
+  std::string why;
+  const std::string log = test_support::readFile(file("RETITLE.LOG"));
+  if (!faults::makeUnwritableFile(file("RETITLE.LOG"), log, &why)) GTEST_SKIP() << why;
+  const Snapshot before = snapshot();
+  // The rename came first and stands.
+  faults::expectIoError(run("retitle"), EACCES, "RETITLE.LOG");
+  expectNothingLost(before, {{kNew, kNewName}});
+}
+
+TEST_F(RetitleFaultTest, LogOnAFullDevice) {
+  fillLog("RETITLE.LOG", "GOOD.RAW");
+  const Snapshot before = snapshot();
+  faults::expectIoError(runWithLimit("retitle"), EFBIG, "RETITLE.LOG");
+  expectNothingLost(before, {{kNew, kNewName}});
+}
+
+TEST_F(RetitleFaultTest, LogNamedLikeADirectory) {
+  ASSERT_EQ(unlink(file("RETITLE.LOG").c_str()), 0);
+  ASSERT_EQ(mkdir(file("RETITLE.LOG").c_str(), 0755), 0);
+  const Snapshot before = snapshot();
+  faults::expectIoError(run("retitle"), EEXIST, "RETITLE.LOG");
+  expectNothingLost(before);
+}
+
+}  // namespace
