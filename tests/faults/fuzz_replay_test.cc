@@ -1,0 +1,49 @@
+// Runs every committed input of the fuzz targets (the seed corpus and the
+// inputs of faults found and fixed) through the targets, in the ordinary
+// and the sanitizer builds, so that a fixed fault stays fixed without
+// clang or a fuzzing run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "fuzz/targets.h"
+#include "tests/support/test_dirs.h"
+
+namespace {
+
+struct FuzzTarget {
+  const char* name;
+  int (*run)(const uint8_t* data, size_t size);
+};
+
+class FuzzReplayTest : public ::testing::TestWithParam<FuzzTarget> {};
+
+TEST_P(FuzzReplayTest, CommittedInputsRunClean) {
+  int inputs = 0;
+  for (const char* set : {"corpus", "regressions"}) {
+    const std::filesystem::path dir = std::filesystem::path(TELEMETRY_SOURCE_DIR) /
+                                      "fuzz" / set / GetParam().name;
+    if (!std::filesystem::is_directory(dir)) continue;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      const std::string bytes = test_support::readFile(entry.path().string());
+      SCOPED_TRACE(entry.path().string());
+      EXPECT_EQ(GetParam().run(reinterpret_cast<const uint8_t*>(bytes.data()),
+                               bytes.size()),
+                0);
+      ++inputs;
+    }
+  }
+  EXPECT_GT(inputs, 0) << "no seed corpus for " << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, FuzzReplayTest,
+    ::testing::Values(FuzzTarget{"walk", fuzz::walkCapture},
+                      FuzzTarget{"coefficients", fuzz::loadCoefficientFile},
+                      FuzzTarget{"dos_names", fuzz::matchDosNames}),
+    [](const ::testing::TestParamInfo<FuzzTarget>& info) {
+      return std::string(info.param.name);
+    });
+
+}  // namespace
