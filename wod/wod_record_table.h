@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace wod {
@@ -17,25 +18,36 @@ struct WodRecord {
   uint8_t samples[kMaxWodChannels] = {};
 };
 
-// Holds any number of records (no record is lost for want of room).
+// Holds any number of records (no record is lost for want of room). They
+// live in blocks of 65,536 that are added as the records come and never
+// move, so memory grows with the records alone and no block is copied.
 class WodRecordTable {
  public:
-  // Next free index back to 1: the table is empty.
+  // Next free index back to 1: the table is empty (its blocks are kept).
   void reset() { count_ = 0; }
   // The record at the next free index, written in place by the reader.
   WodRecord& nextFree() {
-    if (records_.size() <= count_) records_.resize(count_ + 1 + count_ / 2);
-    return records_[count_];
+    if ((count_ >> kBlockBits) == blocks_.size()) {
+      blocks_.push_back(std::make_unique<WodRecord[]>(kBlockRecords));
+    }
+    return at(count_);
   }
   // The record at the next free index is complete.
   void commit() { ++count_; }
   size_t count() const { return count_; }
   // Records 1 .. count().
-  const WodRecord& record(size_t r) const { return records_[r - 1]; }
-  WodRecord& record(size_t r) { return records_[r - 1]; }
+  const WodRecord& record(size_t r) const { return at(r - 1); }
+  WodRecord& record(size_t r) { return at(r - 1); }
 
  private:
-  std::vector<WodRecord> records_;
+  static constexpr size_t kBlockBits = 16;
+  static constexpr size_t kBlockRecords = size_t{1} << kBlockBits;
+  static constexpr size_t kBlockMask = kBlockRecords - 1;
+  WodRecord& at(size_t index) const {
+    return blocks_[index >> kBlockBits][index & kBlockMask];
+  }
+
+  std::vector<std::unique_ptr<WodRecord[]>> blocks_;
   size_t count_ = 0;
 };
 

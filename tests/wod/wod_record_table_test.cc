@@ -105,7 +105,7 @@ TEST(WodRecordTableTest, AbandonedRecordIsOverwrittenAndResetEmpties) {
 
 TEST(WodRecordTableTest, HoldsMoreRecordsThanTheOldFixedTable) {
   wod::WodRecordTable table;
-  const int32_t n = 30000;
+  const int32_t n = 140000;  // three blocks of the table
   for (int32_t r = 0; r < n; ++r) {
     table.nextFree().time = n - r;
     table.commit();
