@@ -38,21 +38,31 @@ void civilFromDays(int64_t days, SpacecraftTime* t) {
 
 }  // namespace
 
-int32_t readTimeField(CaptureStream& stream) {
+bool readTimeField(CaptureStream& stream, int32_t* seconds) {
   if (const uint8_t* p = stream.span(4)) {
     if (p[0] != kFesc && p[1] != kFesc && p[2] != kFesc && p[3] != kFesc) {
       stream.skip(4);
-      return static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 |
-                                  static_cast<uint32_t>(p[3]) << 24);
+      *seconds = static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 |
+                                      static_cast<uint32_t>(p[3]) << 24);
+      return true;
     }
   }
   uint32_t count = 0;
+  bool whole = true;
   for (int i = 0; i < 4; ++i) {
+    if (stream.exhausted()) whole = false;
     stream.unescape();
     count |= static_cast<uint32_t>(stream.current()) << (8 * i);
     stream.advance();
   }
-  return static_cast<int32_t>(count);
+  *seconds = static_cast<int32_t>(count);
+  return whole;
+}
+
+int32_t readTimeField(CaptureStream& stream) {
+  int32_t seconds;
+  readTimeField(stream, &seconds);
+  return seconds;
 }
 
 SpacecraftTime toCalendar(int32_t seconds) {

@@ -23,6 +23,9 @@ struct SpacecraftTime {
 // Reads the four bytes of a time field at the cursor, each unescaped; the
 // cursor ends on the byte after the field. No FEND or length test inside.
 int32_t readTimeField(CaptureStream& stream);
+// The same; false when the capture ends inside the field, whose count then
+// holds bytes the capture does not have.
+bool readTimeField(CaptureStream& stream, int32_t* seconds);
 
 // Counts from 0 up by the cumulative-day tables (a year divisible by 4 is a
 // leap year, exact for 1970..2038); negative counts give the true UTC date

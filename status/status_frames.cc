@@ -13,10 +13,15 @@ namespace status {
 void readStatusBody(core::CaptureStream& stream, core::DamageReporter& reporter,
                     StatusFrameTable& table, const StatusFrameSink& sink) {
   // "STATUS-n " fills positions 1 to 9.
-  table.satellite_name = core::satelliteNameFrom(stream.header(), 10);
+  std::string name = core::satelliteNameFrom(stream.header(), 10);
+  int32_t seconds;
+  // A capture cut inside the time field leaves nothing of the frame: its
+  // date would be made of bytes the capture does not hold.
+  if (!core::readTimeField(stream, &seconds)) return;
+  table.satellite_name = std::move(name);
   StatusFrame& slot = table.frame;
   slot.status_bytes.fill(0);
-  table.date = core::toCalendar(core::readTimeField(stream));
+  table.date = core::toCalendar(seconds);
   slot.frame_time = core::timeOfDayText(table.date);
 
   const int previous_count = table.byte_count;

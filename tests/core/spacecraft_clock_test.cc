@@ -93,4 +93,27 @@ TEST(SpacecraftClockTest, TimeFieldIsLittleEndianAndUnescaped) {
   }
 }
 
+TEST(SpacecraftClockTest, TimeFieldCutByTheEndOfTheCaptureIsTold) {
+  // Four bytes and nothing after them are a whole field; fewer are not.
+  const std::string field("\x10\x32\xDB\xDC", 4);
+  for (size_t kept = 1; kept <= field.size(); ++kept) {
+    test_support::ScopedTempDir dir;
+    test_support::writeFile(dir.file("T.RAW"), field.substr(0, kept));
+    core::CaptureStream stream(core::kShortHeaderCapacity);
+    ASSERT_TRUE(stream.open(dir.file("T.RAW")).ok());
+    ASSERT_TRUE(stream.refill());
+    int32_t seconds = 0;
+    EXPECT_FALSE(core::readTimeField(stream, &seconds)) << kept;
+    EXPECT_TRUE(stream.exhausted());
+  }
+  test_support::ScopedTempDir dir;
+  test_support::writeFile(dir.file("T.RAW"), std::string("\x10\x32\x54\x76", 4));
+  core::CaptureStream stream(core::kShortHeaderCapacity);
+  ASSERT_TRUE(stream.open(dir.file("T.RAW")).ok());
+  ASSERT_TRUE(stream.refill());
+  int32_t seconds = 0;
+  EXPECT_TRUE(core::readTimeField(stream, &seconds));
+  EXPECT_EQ(seconds, 0x76543210);
+}
+
 }  // namespace

@@ -115,9 +115,21 @@ TEST_F(FlagdumpTest, EmptyAndCutCaptures) {
   ASSERT_EQ(run("CUT.RAW\nC.TXT\n").exit_code, 0);
   EXPECT_EQ(file("C.TXT"), std::string("WEBER     4/20/1992     UTC\r\n") + kTableHead +
                                "23:59:59  11 22 \r\n");
+
+  // Cut inside the time field: the date is still that of the whole frame.
+  CaptureBuilder in_time;
+  in_time.status("WEBER", t, byteString({0x11, 0x22}));
+  const size_t first = in_time.size();
+  in_time.status("DOVE", t + 5 * 86400, byteString({1, 2, 3}));
+  in_time.cutAt(first + 2 + 14 + 2 + 2);
+  writeCapture("TIME.RAW", in_time.bytes());
+  ASSERT_EQ(run("TIME.RAW\nT.TXT\n").exit_code, 0);
+  EXPECT_EQ(file("T.TXT"), std::string("WEBER     4/19/1992     UTC\r\n") + kTableHead +
+                               "23:59:59  11 22 \r\n");
   EXPECT_EQ(file("FLAGDUMP.LOG"), std::string(kLogHeader) +
                                       "EMPTY.RAW        0        0        0\r\n"
-                                      "CUT.RAW        0        0        0\r\n");
+                                      "CUT.RAW        0        0        0\r\n"
+                                      "TIME.RAW        0        0        0\r\n");
 }
 
 TEST_F(FlagdumpTest, PromptsRepeatAndStop) {
