@@ -26,7 +26,8 @@ constexpr char kStatusWalk = 0;
 constexpr char kTlmWalk = 1;
 constexpr char kWodWalk = 2;
 constexpr char kAddressWalk = 3;
-constexpr char kFirstTlmOnly = 0x08;
+// RETITLE's and ORBSIFT's walks to the first frame of their kind.
+constexpr char kFirstOnly = 0x08;
 constexpr char kAcrossBlocks = 0x10;
 
 }  // namespace
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
       .tlm("PACSAT", t + 60, {{71, 1}, {3, 4}})
       .oversized("TLM", "PACSAT", 255, t);
   seeds.push_back({"walk/tlm", kTlmWalk + tlm.bytes()});
-  seeds.push_back({"walk/tlm_first", static_cast<char>(kTlmWalk | kFirstTlmOnly) + tlm.bytes()});
+  seeds.push_back({"walk/tlm_first", static_cast<char>(kTlmWalk | kFirstOnly) + tlm.bytes()});
 
   CaptureBuilder wod;
   wod.wodch("PACSAT", {0x0C, 0x1F, 0xFF})
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
                       {t, byteString({4, 5, 6})}})
       .wod("PACSAT", {{t - 5, byteString({7, 8, 9})}});
   seeds.push_back({"walk/wod", kWodWalk + wod.bytes()});
+  seeds.push_back({"walk/wod_sift", static_cast<char>(kWodWalk | kFirstOnly) + wod.bytes()});
   CaptureBuilder wod_unusable;
   wod_unusable.frame("WODCH", 0, "LUSAT", 11, std::string_view("\0\0\0\0 1F", 7))
       .wodch("LUSAT", {3}, 0, capture_builder::HexDigits::kLower, ' ')
@@ -87,6 +89,9 @@ int main(int argc, char** argv) {
                    std::string(1, kTlmWalk | kAcrossBlocks) + '\x0A' + tlm.bytes()});
   seeds.push_back({"walk/wod_across_blocks",
                    std::string(1, kWodWalk | kAcrossBlocks) + '\x20' + wod.bytes()});
+  seeds.push_back({"walk/wod_sift_across_blocks",
+                   std::string(1, kWodWalk | kFirstOnly | kAcrossBlocks) + '\x30' +
+                       wod.bytes()});
 
   seeds.push_back(
       {"coefficients/lines",

@@ -16,6 +16,8 @@
 #include "core/error_log.h"
 #include "core/frame_header.h"
 #include "core/text_file.h"
+#include "rename/archive_renamer.h"
+#include "sift/wod_scan.h"
 #include "status/status_frames.h"
 #include "tlm/tlm_frames.h"
 #include "wod/wod_frames.h"
@@ -117,14 +119,27 @@ void walkTlm(core::CaptureStream& stream, core::DamageReporter& reporter,
     }
     return;
   }
-  // The archive renamer's walk: up to the first frame that names its
-  // satellite.
-  core::walkFrames(
-      stream, reporter, core::FrameKind::kTlm,
-      [&](core::CaptureStream& s) {
-        tlm::readTlmBody(s, reporter, reading, nullptr);
-      },
-      [&] { return !reading.satellite_name.empty(); });
+  const renamer::FirstTlmFrame first = renamer::findFirstTlmFrame(stream, reporter);
+  check(first.satellite_name.size() <= 6, "a satellite name of 6 at most");
+  check(stream.close().ok(), "close");
+}
+
+// ORBSIFT: the walk to the first WODCH frame, then the capture copied
+// through the buffer from its first byte.
+void siftWod(core::CaptureStream& stream, core::DamageReporter& reporter,
+             std::string_view capture) {
+  const sift::WodChannelFinding finding =
+      sift::findFirstWodChannelList(stream, reporter);
+  check(finding.list.count >= 0 && finding.list.count <= wod::kMaxWodChannels,
+        "at most 6 channels");
+  check(finding.satellite_name.size() <= 6, "a satellite name of 6 at most");
+  check(stream.rewind().ok(), "rewind");
+  std::string copy;
+  while (stream.refill()) {
+    copy.append(reinterpret_cast<const char*>(stream.blockData()),
+                stream.blockSize());
+  }
+  check(copy == capture, "the copy is the capture");
   check(stream.close().ok(), "close");
 }
 
@@ -225,7 +240,11 @@ int walkCapture(const uint8_t* data, size_t size) {
       walkTlm(stream, reporter, (selector & 0x08) != 0);
       break;
     case 2:
-      walkWod(stream, reporter, selector);
+      if ((selector & 0x08) != 0) {
+        siftWod(stream, reporter, capture.contents());
+      } else {
+        walkWod(stream, reporter, selector);
+      }
       break;
     default:
       walkAddresses(stream, reporter);

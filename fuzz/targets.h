@@ -11,9 +11,10 @@
 namespace fuzz {
 
 // A capture walked as one program walks it. The first byte picks the walk:
-//   bits 0-1: 0 STATUS frames (FLAGDUMP), 1 TLM frames (VALTAB, or RETITLE
-//             when bit 3 is set), 2 the WODCH pass then the WOD pass after a
-//             rewind (ORBTAB), 3 address fields only;
+//   bits 0-1: 0 STATUS frames (FLAGDUMP), 1 TLM frames (VALTAB; with bit 3
+//             RETITLE's walk to the first one), 2 the WODCH pass then the
+//             WOD pass after a rewind (ORBTAB; with bit 3 ORBSIFT's walk to
+//             the first WODCH frame and the copy), 3 address fields only;
 //   bit 2:    address fields only: 30 instead of 80 characters of header;
 //   bit 4:    the bytes after the second one are put behind a filler that
 //             ends on a FEND, so that the second byte's value + 1 of them
