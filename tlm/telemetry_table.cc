@@ -5,6 +5,7 @@
 #include "core/capture_stream.h"
 #include "core/console.h"
 #include "core/frame_header.h"
+#include "core/null_console.h"
 #include "core/text_file.h"
 
 namespace tlm {
@@ -42,6 +43,11 @@ void EngineeringTable::reset(const TlmFrameTable& frames) {
   columns_.resize(1);
 }
 
+void EngineeringTable::reset() {
+  frames_ = nullptr;
+  columns_.resize(1);
+}
+
 void EngineeringTable::addColumn(int channel, const core::ChannelTerms& terms) {
   Column& column = columns_.emplace_back();
   column.channel = channel;
@@ -61,14 +67,30 @@ ColumnCoefficients loadColumnCoefficients(
   return terms;
 }
 
-void convertToEngineering(const ChannelSelection& selection,
-                          const core::CoefficientTable& coefficients,
-                          const TlmFrameTable& frames, EngineeringTable* table) {
+namespace {
+
+void addColumns(const ChannelSelection& selection,
+                const core::CoefficientTable& coefficients, EngineeringTable* table) {
   const ColumnCoefficients terms = loadColumnCoefficients(selection, coefficients);
-  table->reset(frames);
   for (int j = 1; j <= selection.selection_count; ++j) {
     table->addColumn(selection.selected[j] - 1, terms[j]);
   }
+}
+
+}  // namespace
+
+void convertToEngineering(const ChannelSelection& selection,
+                          const core::CoefficientTable& coefficients,
+                          EngineeringTable* table) {
+  table->reset();
+  addColumns(selection, coefficients, table);
+}
+
+void convertToEngineering(const ChannelSelection& selection,
+                          const core::CoefficientTable& coefficients,
+                          const TlmFrameTable& frames, EngineeringTable* table) {
+  table->reset(frames);
+  addColumns(selection, coefficients, table);
 }
 
 std::string columnTitle(std::string& text, core::FieldDelimiter delimiter) {
@@ -90,9 +112,9 @@ std::string columnTitle(std::string& text, core::FieldDelimiter delimiter) {
 }
 
 core::Status writeTelemetryTable(core::TextWriter& output,
+                                 core::CaptureStream& capture,
                                  core::FieldDelimiter delimiter,
                                  const TlmReading& reading,
-                                 const TlmFrameTable& frames,
                                  const ChannelSelection& selection,
                                  MenuItems& items,
                                  const EngineeringTable& table,
@@ -117,14 +139,19 @@ core::Status writeTelemetryTable(core::TextWriter& output,
     fillColumnTexts(table.values(j), delimiter, &texts[j]);
   }
   const char* time_gap = delimiter == core::FieldDelimiter::kSpace ? "  " : "";
-  for (int f = 1; f <= frames.completeFrames(); ++f) {
-    row.assign(frames.frameTime(f));
+  TlmFrameTable frames([&](const TlmFrame& frame) {
+    row.assign(frame.frame_time.data(), frame.frame_time.size());
     row += time_gap;
-    for (int j = 1; j <= columns; ++j) row += texts[j][table.reading(j, f)];
+    for (int j = 1; j <= columns; ++j) row += texts[j][table.reading(j, frame)];
     output.writeLine(row);
-    if (!output.status().ok()) break;
-  }
-  core::Status status = output.close();
+  });
+  core::NullConsole quiet;
+  core::DamageReporter unseen(quiet);
+  TlmReading again;
+  walkTlmFrames(capture, unseen, again, &frames);
+  core::Status status = capture.close();
+  if (!status.ok()) return status;
+  status = output.close();
   if (!status.ok()) return status;
   return core::appendLogRow(log, reporter.fileName(), reporter.counts());
 }
@@ -170,7 +197,6 @@ core::Status runValtab(core::Console& console, core::ErrorLog& log,
   PickList pick_list;
   const uint8_t start_attribute = console.attribute();
   core::CaptureStream stream(core::kLongHeaderCapacity);
-  TlmFrameTable frames;
 
   core::Status status = core::openErrorLog(log);
   if (!status.ok()) return status;
@@ -184,7 +210,7 @@ core::Status runValtab(core::Console& console, core::ErrorLog& log,
   if (!status.ok()) return status;
 
   TlmReading reading;
-  status = readTlmFrames(stream, reporter, reading, frames);
+  status = walkTlmFrames(stream, reporter, reading, nullptr);
   if (!status.ok()) return status;
   if (reading.bodies_read == 0) {
     return noTlmStop(console, output, reporter.fileName());
@@ -201,8 +227,8 @@ core::Status runValtab(core::Console& console, core::ErrorLog& log,
   if (!status.ok()) return stopRun(output, status);
 
   EngineeringTable table;
-  convertToEngineering(selection, coefficients, frames, &table);
-  return writeTelemetryTable(output, delimiter, reading, frames, selection,
+  convertToEngineering(selection, coefficients, &table);
+  return writeTelemetryTable(output, stream, delimiter, reading, selection,
                              pick_list.items, table, log, reporter);
 }
 

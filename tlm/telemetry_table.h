@@ -42,18 +42,24 @@ class EngineeringTable {
   long double value(int column, int frame) const {
     return columns_[column].values[reading(column, frame)];
   }
-  // The raw reading column j takes from frame f.
+  // The raw reading column j takes from frame f, or from a frame.
   int reading(int column, int frame) const {
     const int channel = columns_[column].channel;
     return channel > kMaxTlmChannel ? 0 : frames_->rawValue(channel, frame);
+  }
+  int reading(int column, const TlmFrame& frame) const {
+    const int channel = columns_[column].channel;
+    return channel > kMaxTlmChannel ? 0 : frame.raw_value[channel];
   }
   int channel(int column) const { return columns_[column].channel; }
   const ColumnValues& values(int column) const { return columns_[column].values; }
   int columns() const { return static_cast<int>(columns_.size()) - 1; }
   int frames() const { return frames_ == nullptr ? 0 : frames_->completeFrames(); }
 
-  // For convertToEngineering.
+  // For convertToEngineering: the columns of `frames`, or of no table
+  // (frames are then given one by one).
   void reset(const TlmFrameTable& frames);
+  void reset();
   void addColumn(int channel, const core::ChannelTerms& terms);
 
  private:
@@ -74,13 +80,21 @@ ColumnCoefficients loadColumnCoefficients(
 void convertToEngineering(const ChannelSelection& selection,
                           const core::CoefficientTable& coefficients,
                           const TlmFrameTable& frames, EngineeringTable* table);
+// The same for frames that come one by one.
+void convertToEngineering(const ChannelSelection& selection,
+                          const core::CoefficientTable& coefficients,
+                          EngineeringTable* table);
 
 // Writes the table, closes it and appends the input file's log row. The
-// titles come from the menu item texts, which are edited in place.
+// titles come from the menu item texts, which are edited in place. The
+// rows come from a second walk over the capture (rewound by the first,
+// closed here), each written as its frame completes, so that no frame is
+// held: memory stays the same for any size of capture. The second walk
+// reports nothing; its damage was reported and counted in the first.
 core::Status writeTelemetryTable(core::TextWriter& output,
+                                 core::CaptureStream& capture,
                                  core::FieldDelimiter delimiter,
                                  const TlmReading& reading,
-                                 const TlmFrameTable& frames,
                                  const ChannelSelection& selection,
                                  MenuItems& items,
                                  const EngineeringTable& table,

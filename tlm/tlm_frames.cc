@@ -8,6 +8,10 @@
 namespace tlm {
 
 TlmFrame& TlmFrameTable::startFrame() {
+  if (sink_) {
+    single_ = TlmFrame();
+    return single_;
+  }
   while (blocks_.size() <= static_cast<size_t>(frame_index_ / kBlockFrames)) {
     blocks_.push_back(std::make_unique<TlmFrame[]>(kBlockFrames));
   }
@@ -18,10 +22,15 @@ TlmFrame& TlmFrameTable::startFrame() {
 
 void readTlmBody(core::CaptureStream& stream, core::DamageReporter& reporter,
                  TlmReading& reading, TlmFrameTable* table) {
+  std::string name = core::satelliteNameFrom(stream.header(), 7);
+  int32_t seconds;
+  // A capture cut inside the time field leaves nothing of the frame: a
+  // name and date made of bytes the capture does not hold would be wrong.
+  if (!core::readTimeField(stream, &seconds)) return;
   ++reading.bodies_read;
-  reading.satellite_name = core::satelliteNameFrom(stream.header(), 7);
+  reading.satellite_name = std::move(name);
   TlmFrame* frame = table != nullptr ? &table->startFrame() : nullptr;
-  reading.time = core::toCalendar(core::readTimeField(stream));
+  reading.time = core::toCalendar(seconds);
   if (frame != nullptr) {
     const std::string text = core::timeOfDayText(reading.time);
     std::copy_n(text.data(), frame->frame_time.size(), frame->frame_time.data());
@@ -52,15 +61,32 @@ void readTlmBody(core::CaptureStream& stream, core::DamageReporter& reporter,
   stream.header().clear();
 }
 
+namespace {
+
+void walkAll(core::CaptureStream& stream, core::DamageReporter& reporter,
+             TlmReading& reading, TlmFrameTable* table) {
+  if (table != nullptr) table->reset();
+  core::walkFrames(
+      stream, reporter, core::FrameKind::kTlm,
+      [&](core::CaptureStream& s) { readTlmBody(s, reporter, reading, table); },
+      [] { return false; });
+}
+
+}  // namespace
+
 core::Status readTlmFrames(core::CaptureStream& stream,
                            core::DamageReporter& reporter, TlmReading& reading,
                            TlmFrameTable& table) {
-  table.reset();
-  core::walkFrames(
-      stream, reporter, core::FrameKind::kTlm,
-      [&](core::CaptureStream& s) { readTlmBody(s, reporter, reading, &table); },
-      [] { return false; });
+  walkAll(stream, reporter, reading, &table);
   return stream.close();
+}
+
+core::Status walkTlmFrames(core::CaptureStream& stream,
+                           core::DamageReporter& reporter, TlmReading& reading,
+                           TlmFrameTable* table) {
+  walkAll(stream, reporter, reading, table);
+  if (!stream.status().ok()) return stream.close();
+  return stream.rewind();
 }
 
 }  // namespace tlm

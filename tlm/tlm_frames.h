@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,8 +39,16 @@ struct TlmFrame {
 
 // Every TLM frame of a capture; no frame is lost for want of room. Slots
 // are kept in blocks that never move, so growing copies nothing.
+//
+// A table made with a sink keeps no frames: it holds only the frame being
+// read and hands each one to the sink as it completes, so that a walk
+// takes the same memory for any size of capture (VALTAB's second walk).
 class TlmFrameTable {
  public:
+  using FrameSink = std::function<void(const TlmFrame&)>;
+  TlmFrameTable() = default;
+  explicit TlmFrameTable(FrameSink sink) : sink_(std::move(sink)) {}
+
   // Raw reading of channel 0..70 in frame 1..frameIndex() (0..255).
   int16_t rawValue(int channel, int frame) const {
     return slot(frame).raw_value[channel];
@@ -55,21 +64,26 @@ class TlmFrameTable {
   // For the reader: the slot at frameIndex(), cleared for a new frame.
   TlmFrame& startFrame();
   TlmFrame& currentFrame() { return slot(frame_index_); }
-  void completeFrame() { ++frame_index_; }
+  void completeFrame() {
+    if (sink_) sink_(single_);
+    ++frame_index_;
+  }
   // Back to frame 1; the blocks stay for the next walk.
   void reset() { frame_index_ = 1; }
 
  private:
   static constexpr int kBlockFrames = 4096;
   const TlmFrame& slot(int frame) const {
-    return blocks_[frame / kBlockFrames][frame % kBlockFrames];
+    return sink_ ? single_ : blocks_[frame / kBlockFrames][frame % kBlockFrames];
   }
   TlmFrame& slot(int frame) {
-    return blocks_[frame / kBlockFrames][frame % kBlockFrames];
+    return sink_ ? single_ : blocks_[frame / kBlockFrames][frame % kBlockFrames];
   }
 
   std::vector<std::unique_ptr<TlmFrame[]>> blocks_;
   int frame_index_ = 1;
+  FrameSink sink_;
+  TlmFrame single_;
 };
 
 // What the TLM reader keeps besides the table: the satellite name and date
@@ -93,6 +107,13 @@ void readTlmBody(core::CaptureStream& stream, core::DamageReporter& reporter,
 core::Status readTlmFrames(core::CaptureStream& stream,
                            core::DamageReporter& reporter, TlmReading& reading,
                            TlmFrameTable& table);
+
+// Walks the whole capture from its first byte, reading every TLM body into
+// `table` (which may be a table with a sink), and leaves the capture
+// rewound for another walk.
+core::Status walkTlmFrames(core::CaptureStream& stream,
+                           core::DamageReporter& reporter, TlmReading& reading,
+                           TlmFrameTable* table);
 
 }  // namespace tlm
 

@@ -121,6 +121,13 @@ std::vector<RenameCase> renameCases() {
                        .take(),
                    nullptr, 0, 0, 1});
   cases.push_back({"empty file", "", nullptr, 0, 0, 0});
+  // The capture ends two bytes into the time field: no time to name it by.
+  cases.push_back({"a first TLM frame cut inside its time field",
+                   CaptureBuilder()
+                       .tlm("PACSAT", utcSeconds(1992, 3, 15, 12, 30, 45), {{0, 1}})
+                       .cutAt(2 + 14 + 2 + 2)
+                       .take(),
+                   nullptr, 0, 0, 0});
   cases.push_back({"a call sign outside the table",
                    CaptureBuilder().tlm("PACSA", 700000000, {{1, 1}}).take(),
                    nullptr, 0, 0, 0});

@@ -113,6 +113,23 @@ TEST(TlmPairLoopTest, FramesOfPairs) {
   }
 }
 
+TEST(TlmPairLoopTest, AFrameCutInsideItsTimeFieldLeavesNothing) {
+  // Name and date stay those of the last frame whose time was whole.
+  for (size_t kept = 0; kept < 4; ++kept) {
+    CaptureBuilder b;
+    b.tlm("LUSAT", kTime, {{1, 2}});
+    const size_t first = b.size();
+    b.tlm("DOVE", kTime + 86400, {{1, 3}});
+    b.cutAt(first + 2 + 14 + 2 + kept);
+    Walked w;
+    walk(b.bytes(), &w);
+    EXPECT_EQ(w.table.completeFrames(), 1) << kept;
+    EXPECT_EQ(w.reading.bodies_read, 1u) << kept;
+    EXPECT_EQ(w.reading.satellite_name, "LUSAT") << kept;
+    EXPECT_EQ(w.reading.time.day, 19) << kept;
+  }
+}
+
 TEST(TlmPairLoopTest, CorruptDataIsReportedOnRow23) {
   Walked w;
   walk(tlmFrame(byteString({71, 1, 0xC0 - 1, 2})), &w);
