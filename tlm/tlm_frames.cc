@@ -37,6 +37,17 @@ void readTlmBody(core::CaptureStream& stream, core::DamageReporter& reporter,
   }
 
   for (;;) {
+    // Fast path: a pair of a valid channel and a plain value, inside the
+    // block and short of the length limit, is taken straight from the
+    // buffer; every other pair goes the long way below.
+    if (const uint8_t* p = stream.span(2);
+        p != nullptr && p[0] <= kMaxTlmChannel && p[1] != core::kFesc &&
+        stream.frameLength() + 2 <= core::kFrameLengthLimit) {
+      if (frame != nullptr) frame->raw_value[p[0]] = p[1];
+      stream.skip(2);
+      if (p[2] == core::kFend) break;
+      continue;
+    }
     const uint8_t channel = stream.current();
     if (!stream.advance()) return;
     if (stream.frameTooLong()) {

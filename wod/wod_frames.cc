@@ -1,6 +1,7 @@
 #include "wod/wod_frames.h"
 
 #include <cctype>
+#include <cstring>
 
 #include "core/capture_stream.h"
 #include "core/frame_header.h"
@@ -71,8 +72,22 @@ void readWodRecords(core::CaptureStream& stream, core::DamageReporter& reporter,
                     const WodChannelList& list, WodRecordTable& table,
                     std::string* satellite_name) {
   *satellite_name = core::satelliteNameFrom(stream.header(), 7);
+  const size_t record_bytes = 4 + static_cast<size_t>(list.count);
   do {
     WodRecord& record = table.nextFree();
+    // Fast path: a record that lies inside the block, holds no escape and
+    // cannot reach the length limit is taken straight from the buffer.
+    if (const uint8_t* p = stream.span(record_bytes);
+        p != nullptr &&
+        stream.frameLength() + static_cast<int>(record_bytes) <= core::kFrameLengthLimit &&
+        std::memchr(p, core::kFesc, record_bytes) == nullptr) {
+      record.time = static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 |
+                                         static_cast<uint32_t>(p[3]) << 24);
+      for (int k = 0; k < list.count; ++k) record.samples[k] = p[4 + k];
+      stream.skip(record_bytes);
+      table.commit();
+      continue;
+    }
     record.time = core::readTimeField(stream);
     for (int k = 0; k < list.count; ++k) {
       stream.unescape();

@@ -130,6 +130,27 @@ TEST(TlmPairLoopTest, AFrameCutInsideItsTimeFieldLeavesNothing) {
   }
 }
 
+TEST(TlmPairLoopTest, PairsReadAlikeAtEveryPlaceOfABlockEdge) {
+  // Inside a block plain pairs are taken from the buffer at once, across
+  // an edge byte by byte: both ways must give the same frame.
+  const std::string frame =
+      tlmFrame(byteString({1, 9, 3, 0xDB, 0xDC, 71, 7, 70, 0xC0 - 1, 2, 8}));
+  for (size_t at = 0; at < frame.size(); ++at) {
+    std::string lead(core::kBlockSize - 1 - at, 'x');
+    lead[0] = '\xC0';
+    lead.back() = '\xC0';
+    Walked w;
+    walk(lead + frame, &w);
+    ASSERT_EQ(w.table.completeFrames(), 1) << at;
+    EXPECT_EQ(w.table.rawValue(1, 1), 9) << at;
+    EXPECT_EQ(w.table.rawValue(3, 1), 0xC0) << at;
+    EXPECT_EQ(w.table.rawValue(70, 1), 0xBF) << at;
+    EXPECT_EQ(w.table.rawValue(2, 1), 8) << at;
+    EXPECT_EQ(w.reading.corrupt_data, 1u) << at;
+    EXPECT_EQ(w.table.frameTime(1), "13:05:09") << at;
+  }
+}
+
 TEST(TlmPairLoopTest, CorruptDataIsReportedOnRow23) {
   Walked w;
   walk(tlmFrame(byteString({71, 1, 0xC0 - 1, 2})), &w);

@@ -170,6 +170,33 @@ TEST_F(WodWalkTest, RecordsAndSatelliteName) {
   EXPECT_EQ(table_.count(), 0u);
 }
 
+TEST_F(WodWalkTest, RecordsReadAlikeAtEveryPlaceOfABlockEdge) {
+  // Inside a block a record is taken from the buffer at once, across an
+  // edge byte by byte: both ways must give the same records.
+  wod::WodChannelList list;
+  ASSERT_TRUE(wod::parseWodChannelText("abcd0C 1F 03\r", &list));
+  CaptureBuilder frame;
+  frame.wod("PACSAT", {{0x76543210, byteString({1, 2, 3})},
+                       {-5, byteString({0xC0, 0xDB, 0xFF})},
+                       {9, byteString({4, 5, 6})}});
+  const std::string bytes = frame.bytes();
+  for (size_t at = 0; at < bytes.size(); ++at) {
+    std::string lead(core::kBlockSize - 1 - at, 'x');
+    lead[0] = '\xC0';
+    lead.back() = '\xC0';
+    CaptureBuilder capture;
+    capture.raw(lead + bytes);
+    open(capture);
+    std::string name;
+    ASSERT_TRUE(wod::gatherWodRecords(stream_, reporter_, list, table_, &name)) << at;
+    ASSERT_EQ(times(), (std::vector<int32_t>{0x76543210, -5, 9})) << at;
+    EXPECT_EQ(table_.record(2).samples[0], 0xC0) << at;
+    EXPECT_EQ(table_.record(2).samples[1], 0xDB) << at;
+    EXPECT_EQ(table_.record(3).samples[2], 6) << at;
+    EXPECT_EQ(name, "PACSAT") << at;
+  }
+}
+
 TEST_F(WodWalkTest, OverflowInTheThirdRecordKeepsTheFirstTwo) {
   wod::WodChannelList list;
   ASSERT_TRUE(wod::parseWodChannelText("abcd0C 1F 03\r", &list));
