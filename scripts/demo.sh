@@ -56,10 +56,11 @@ run "$tables" orbtab-tab 'LU920420.RAW\nLU_WOD.TAB\n' orbtab /t
 show "$tables/PA_WOD.TXT" "$tables/PA_WOD.CSV" "$tables/LU_WOD.TAB"
 
 section "VALTAB: all telemetry channels, comma delimited; three chosen channels"
-# Key 1 takes all channels. Keys 2 then B, B, Down Down Enter and * (DONE)
-# pick three channels from the channel menu.
+# Key 1 takes all channels. Key 2 opens the channel menu, where A and D
+# (the channels' first characters) pick channels 0A and 0D, Down Down
+# Enter the channel two below 0D, and End Enter chooses DONE.
 run "$tables" valtab-all 'PA920419.RAW\nPA_TLM.CSV\n1' valtab /c
-run "$tables" valtab-some 'WE920422.RAW\nWE_TLM.TXT\n2BB\0P\0P\r*' valtab
+run "$tables" valtab-some 'WE920422.RAW\nWE_TLM.TXT\n2AD\0P\0P\r\0O\r' valtab
 show "$tables/PA_TLM.CSV" "$tables/WE_TLM.TXT"
 
 section "The logs of the three table programs"
