@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -204,6 +205,18 @@ void walkAddresses(core::CaptureStream& stream,
   check(stream.close().ok(), "close");
 }
 
+bool isFixedPoint4(std::string_view text) {
+  if (!text.empty() && text[0] == '-') text.remove_prefix(1);
+  const size_t point = text.find('.');
+  if (point == 0 || point == std::string_view::npos || text.size() != point + 5) {
+    return false;
+  }
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (i != point && (text[i] < '0' || text[i] > '9')) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int walkCapture(const uint8_t* data, size_t size) {
@@ -268,11 +281,12 @@ int loadCoefficientFile(const uint8_t* data, size_t size) {
     check(line.size() <= core::kCoefficientLineLength, "at most 80 characters");
     for (size_t column : {core::kConstantColumn, core::kLinearColumn,
                           core::kQuadraticColumn}) {
-      core::readTerm(line, column);
+      check(std::isfinite(core::readTerm(line, column)), "terms are finite");
     }
     const core::ChannelTerms terms = core::readChannelTerms(line);
     for (int raw : {0, 1, 2, 127, 128, 254, 255}) {
-      core::fixedPoint4(core::engineeringValue(terms, raw));
+      check(isFixedPoint4(core::fixedPoint4(core::engineeringValue(terms, raw))),
+            "values are written as [-]digits.dddd");
     }
     const std::string label = line.substr(0, core::kLabelLength);
     const std::string tidy = core::tidyLabel(label);

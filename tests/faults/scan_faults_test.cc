@@ -123,6 +123,7 @@ TEST_F(OrbsiftFaultTest, CopyInAReadOnlyDirectory) {
   const Snapshot before = snapshot();
   faults::expectIoError(run("orbsift"), EACCES, kCopy);
   expectNothingLost(before);
+  chmod(file("WOD/PACSAT").c_str(), 0755);  // so that the directory can go
 }
 
 TEST_F(OrbsiftFaultTest, CopyNamedLikeADirectory) {
