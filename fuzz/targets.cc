@@ -20,6 +20,9 @@
 #include "rename/archive_renamer.h"
 #include "sift/wod_scan.h"
 #include "status/status_frames.h"
+#include "tlm/channel_selection.h"
+#include "tlm/pick_list.h"
+#include "tlm/telemetry_table.h"
 #include "tlm/tlm_frames.h"
 #include "wod/wod_frames.h"
 #include "wod/wod_record_table.h"
@@ -74,6 +77,13 @@ class MemoryFile {
   std::string path_;
 };
 
+core::FieldDelimiter delimiterFrom(uint8_t selector) {
+  const core::FieldDelimiter delimiters[] = {core::FieldDelimiter::kSpace,
+                                             core::FieldDelimiter::kComma,
+                                             core::FieldDelimiter::kTab};
+  return delimiters[(selector >> 5) % 3];
+}
+
 // A table writer on /dev/null: the formatting runs, nothing is kept.
 void openSink(core::TextWriter& writer) {
   check(writer.createOrReplace("/dev/null").ok(), "open /dev/null");
@@ -104,22 +114,58 @@ void walkStatus(core::CaptureStream& stream, core::DamageReporter& reporter) {
         "one line for every STATUS frame");
 }
 
-void walkTlm(core::CaptureStream& stream, core::DamageReporter& reporter,
-             bool first_frame_only) {
-  tlm::TlmReading reading;
-  if (!first_frame_only) {
-    tlm::TlmFrameTable table;
-    check(tlm::readTlmFrames(stream, reporter, reading, table).ok(), "TLM walk");
-    check(stream.exhausted(), "the walk reads to the end");
-    for (int f = 1; f <= table.completeFrames(); ++f) {
-      for (int c = 0; c <= tlm::kMaxTlmChannel; ++c) {
-        check(table.rawValue(c, f) >= 0 && table.rawValue(c, f) <= 255,
-              "raw TLM value is a byte");
-      }
-      check(table.frameTime(f).size() == 8, "frame time hh:mm:ss");
+// Channels 0 to 72 with terms, the last two beyond what a frame carries.
+const core::CoefficientTable& allChannelCoefficients() {
+  static const core::CoefficientTable table = [] {
+    std::string text;
+    for (int k = 0; k <= tlm::kMaxTlmChannel + 2; ++k) {
+      std::string line = std::to_string(k) + ":  Channel " + std::to_string(k);
+      line.resize(21, ' ');
+      line += "+1.5         -0.25       0.001\r\n";
+      text += line;
     }
+    return core::parseCoefficientText(text);
+  }();
+  return table;
+}
+
+// VALTAB: the first walk, then all channels chosen and the table written
+// from the second walk, which must meet the frames the first one counted.
+void walkTlm(core::CaptureStream& stream, core::DamageReporter& reporter,
+             core::FieldDelimiter delimiter) {
+  static MemoryFile table_file("telemetry_table");
+  tlm::TlmReading reading;
+  size_t frames = 0;
+  tlm::TlmFrameTable counted([&](const tlm::TlmFrame&) { ++frames; });
+  check(tlm::walkTlmFrames(stream, reporter, reading, &counted).ok(), "TLM walk");
+  if (reading.bodies_read == 0) {
+    check(stream.close().ok(), "close");
     return;
   }
+  core::MemoryScreen screen({}, "1");
+  tlm::PickList pick_list;
+  tlm::ChannelSelection selection;
+  check(tlm::chooseProcessingOption(screen, pick_list, allChannelCoefficients(),
+                                    reading.satellite_name,
+                                    core::kNormalAttribute, &selection)
+            .ok(),
+        "all channels chosen");
+  tlm::EngineeringTable table;
+  tlm::convertToEngineering(selection, allChannelCoefficients(), &table);
+  core::TextWriter output;
+  check(output.createOrReplace(table_file.path()).ok(), "open the table");
+  core::ErrorLog log("/dev/null");
+  check(tlm::writeTelemetryTable(output, stream, delimiter, reading, selection,
+                                 pick_list.items, table, log, reporter)
+            .ok(),
+        "telemetry table");
+  // Date line and four head lines, then one row per frame.
+  check(countLines(table_file.contents()) == 5 + frames,
+        "one row for every TLM frame");
+}
+
+// RETITLE: the walk up to the first TLM frame.
+void retitleWalk(core::CaptureStream& stream, core::DamageReporter& reporter) {
   const renamer::FirstTlmFrame first = renamer::findFirstTlmFrame(stream, reporter);
   check(first.satellite_name.size() <= 6, "a satellite name of 6 at most");
   check(stream.close().ok(), "close");
@@ -175,10 +221,7 @@ void walkWod(core::CaptureStream& stream, core::DamageReporter& reporter,
   core::TextWriter output;
   openSink(output);
   wod::WodTableCounts counts;
-  const core::FieldDelimiter delimiters[] = {core::FieldDelimiter::kSpace,
-                                             core::FieldDelimiter::kComma,
-                                             core::FieldDelimiter::kTab};
-  check(wod::writeWodTable(output, delimiters[(selector >> 2) % 3],
+  check(wod::writeWodTable(output, delimiterFrom(selector),
                            satellite_name, list, columns, table, &counts)
             .ok(),
         "WOD table");
@@ -250,7 +293,11 @@ int walkCapture(const uint8_t* data, size_t size) {
       walkStatus(stream, reporter);
       break;
     case 1:
-      walkTlm(stream, reporter, (selector & 0x08) != 0);
+      if ((selector & 0x08) != 0) {
+        retitleWalk(stream, reporter);
+      } else {
+        walkTlm(stream, reporter, delimiterFrom(selector));
+      }
       break;
     case 2:
       if ((selector & 0x08) != 0) {

@@ -11,14 +11,17 @@
 namespace fuzz {
 
 // A capture walked as one program walks it. The first byte picks the walk:
-//   bits 0-1: 0 STATUS frames (FLAGDUMP), 1 TLM frames (VALTAB; with bit 3
-//             RETITLE's walk to the first one), 2 the WODCH pass then the
-//             WOD pass after a rewind (ORBTAB; with bit 3 ORBSIFT's walk to
-//             the first WODCH frame and the copy), 3 address fields only;
+//   bits 0-1: 0 STATUS frames (FLAGDUMP), 1 TLM frames (VALTAB: all
+//             channels and its table), 2 the WODCH pass, then the WOD pass
+//             after a rewind (ORBTAB), 3 address fields only;
 //   bit 2:    address fields only: 30 instead of 80 characters of header;
+//   bit 3:    with 1, RETITLE's walk to the first TLM frame; with 2,
+//             ORBSIFT's walk to the first WODCH frame and its copy;
 //   bit 4:    the bytes after the second one are put behind a filler that
 //             ends on a FEND, so that the second byte's value + 1 of them
-//             stand in the first block and the rest in the next one.
+//             stand in the first block and the rest in the next one;
+//   bits 5-7: the delimiter of the tables (value mod 3), and the channel
+//             count (mod 6, plus 1) of the WOD pass when no list was found.
 // Without bit 4 the capture is every byte after the first.
 int walkCapture(const uint8_t* data, size_t size);
 
