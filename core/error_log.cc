@@ -180,6 +180,23 @@ Status openRunFiles(Console& console, DamageReporter& reporter,
   return output.createNew(files->output);
 }
 
+Status startPromptedRun(Console& console, ErrorLog& log, const Banner& banner,
+                        const std::vector<std::string>* args,
+                        DamageReporter& reporter, CaptureStream& capture,
+                        TextWriter& output, FieldDelimiter* delimiter,
+                        RunFiles* files) {
+  Status status = openErrorLog(log);
+  if (!status.ok()) return status;
+  showBanner(console, banner, args == nullptr);
+  if (args != nullptr) *delimiter = readDelimiterOption(console, *args);
+  return openRunFiles(console, reporter, capture, output, files);
+}
+
+Status stopWithEmptyOutput(TextWriter& output, const Status& stop) {
+  Status closed = output.close();
+  return closed.ok() ? stop : closed;
+}
+
 int finishRun(Console& console, const Status& status) {
   if (!status.message().empty()) console.writeLine(status.message());
   return status.exitCode();

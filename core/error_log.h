@@ -100,6 +100,19 @@ Status openRunFiles(Console& console, DamageReporter& reporter,
                     CaptureStream& capture, TextWriter& output,
                     RunFiles* files);
 
+// The start of ORBTAB, VALTAB and FLAGDUMP: the log, the banner, the
+// delimiter option (only when `args` is given; the others write one more
+// empty line), then openRunFiles. `delimiter` may be null without `args`.
+Status startPromptedRun(Console& console, ErrorLog& log, const Banner& banner,
+                        const std::vector<std::string>* args,
+                        DamageReporter& reporter, CaptureStream& capture,
+                        TextWriter& output, FieldDelimiter* delimiter,
+                        RunFiles* files);
+
+// An own stop after the output file was created: the file stays as
+// created, empty, and is closed like any other.
+Status stopWithEmptyOutput(TextWriter& output, const Status& stop);
+
 // Ends a run: shows the status's line, if any, and gives the exit code.
 int finishRun(Console& console, const Status& status);
 

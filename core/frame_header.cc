@@ -47,10 +47,13 @@ bool legalCallSignChar(char c) { return c >= 0x20 && c <= 0x7A; }
 void appendSsid(FrameHeader& header, uint8_t ssid_byte) {
   const int ssid = (ssid_byte >> 1) & 0x0F;
   header.removeTrailingSpaces();
-  header.append('-');
-  if (ssid >= 10) header.append('1');
-  header.append(static_cast<char>('0' + ssid % 10));
-  header.append(' ');
+  const char two_digits[8] = {'-', '1', static_cast<char>('0' + ssid % 10), ' '};
+  const char one_digit[8] = {'-', static_cast<char>('0' + ssid), ' '};
+  if (ssid >= 10) {
+    header.appendBlock(two_digits, 4);
+  } else {
+    header.appendBlock(one_digit, 3);
+  }
 }
 
 }  // namespace
@@ -61,22 +64,31 @@ void parseAddressField(CaptureStream& stream, DamageReporter& reporter) {
   for (;;) {
     uint8_t ssid_byte;
     if (const uint8_t* p = stream.span(7)) {
-      // The whole address lies in the block: decode it from a local copy.
-      // Only the characters that fit the header text are tested, as they
-      // are the text.
-      char call[6];
-      for (int i = 0; i < 6; ++i) call[i] = static_cast<char>(p[i] >> 1);
+      // The whole address lies in the block: decode it without a branch
+      // per character. Only the characters that fit the header text are
+      // tested, as they are the text.
+      char call[8];
+      unsigned bad = 0, nonblank = 0;
+      for (int i = 0; i < 6; ++i) {
+        const char c = static_cast<char>(p[i] >> 1);
+        call[i] = c;
+        bad |= static_cast<unsigned>(!legalCallSignChar(c)) << i;
+        nonblank |= static_cast<unsigned>(c != ' ') << i;
+      }
       ssid_byte = p[6];
       const size_t room = header.capacity() - header.text().size();
-      const size_t kept = room < 6 ? room : 6;
-      header.append(std::string_view(call, kept));
+      const unsigned kept_mask = room < 6 ? (1u << room) - 1 : 0x3Fu;
       stream.skip(6);
-      for (size_t i = 0; i < kept; ++i) {
-        if (!legalCallSignChar(call[i])) {
-          reportCallSignError(stream, reporter);
-          return;
-        }
+      if (bad & kept_mask) {
+        reportCallSignError(stream, reporter);
+        return;
       }
+      // The call sign without its trailing blanks; a blank one leaves the
+      // blanks before it to appendSsid.
+      const unsigned kept_nonblank = nonblank & kept_mask;
+      header.appendBlock(call, kept_nonblank == 0
+                                   ? 0
+                                   : 32 - static_cast<size_t>(__builtin_clz(kept_nonblank)));
     } else {
       // Characters of earlier addresses passed their test already, and the
       // "-", digits and blank added since pass it too: testing the new

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,14 @@ class FrameHeader {
   void append(std::string_view text) {
     for (char c : text) append(c);
   }
+  // For the address parse: copies 8 characters behind the text unchecked
+  // (the buffer has room beyond the capacity for them) and keeps the first
+  // `n` of them (n <= 8), cut at the capacity. Saves the branches of
+  // append() on the hottest path of every walk.
+  void appendBlock(const char* chars, size_t n) {
+    std::memcpy(text_ + length_, chars, 8);
+    length_ = length_ + n < capacity_ ? length_ + n : capacity_;
+  }
   void removeTrailingSpaces() {
     while (length_ > 0 && text_[length_ - 1] == ' ') --length_;
   }
@@ -46,7 +55,7 @@ class FrameHeader {
  private:
   size_t capacity_;
   size_t length_ = 0;
-  char text_[kLongHeaderCapacity];
+  char text_[kLongHeaderCapacity + 8];
 };
 
 // The damage found in the current input file. 32-bit, so that a large

@@ -112,4 +112,10 @@ std::string dateTimeText(const SpacecraftTime& t) {
   return dateText(t) + "    " + timeOfDayText(t);
 }
 
+std::string tableDateLine(const std::string& satellite_name,
+                          const SpacecraftTime& date) {
+  return satellite_name + "     " + std::to_string(date.month) + "/" +
+         std::to_string(date.day) + "/" + std::to_string(date.year) + "     UTC";
+}
+
 }  // namespace core

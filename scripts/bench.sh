@@ -32,7 +32,7 @@ median_run() {
   for ((i = 0; i < runs; i++)); do
     out=$( (cd "$work/run" && /usr/bin/time -f '%e %M' bash -c "$1" 2>&1 >/dev/null) | tail -1)
     walls+=("${out% *}")
-    [ "${out#* }" -gt "$rss" ] && rss=${out#* }
+    if [ "${out#* }" -gt "$rss" ]; then rss=${out#* }; fi
   done
   WALL=$(printf '%s\n' "${walls[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p")
   RSS=$rss

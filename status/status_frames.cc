@@ -73,10 +73,6 @@ core::Status readStatusFrames(core::CaptureStream& stream,
 
 namespace {
 
-std::string dateLine(const std::string& name, const core::SpacecraftTime& d) {
-  return name + "     " + std::to_string(d.month) + "/" + std::to_string(d.day) +
-         "/" + std::to_string(d.year) + "     UTC";
-}
 
 }  // namespace
 
@@ -86,7 +82,7 @@ core::Status writeStatusTable(core::TextWriter& output,
                               core::ErrorLog& log,
                               const core::DamageReporter& reporter) {
   static const char kHex[] = "0123456789ABCDEF";
-  output.writeLine(dateLine(table.satellite_name, table.date));
+  output.writeLine(core::tableDateLine(table.satellite_name, table.date));
   output.writeLine(" ");
   output.writeLine(" ");
   output.writeLine("Time (UTC)              Status Byte Data(hex)");
@@ -130,15 +126,13 @@ const core::Banner& flagdumpBanner() {
 }
 
 core::Status runFlagdump(core::Console& console, core::ErrorLog& log) {
-  core::Status status = core::openErrorLog(log);
-  if (!status.ok()) return status;
-  core::showBanner(console, flagdumpBanner(), true);
-
   core::CaptureStream stream(core::kLongHeaderCapacity);
   core::DamageReporter reporter(console);
   core::TextWriter output;
   core::RunFiles files;
-  status = core::openRunFiles(console, reporter, stream, output, &files);
+  core::Status status =
+      core::startPromptedRun(console, log, flagdumpBanner(), nullptr, reporter,
+                             stream, output, nullptr, &files);
   if (!status.ok()) return status;
 
   StatusFrameTable table;

@@ -17,10 +17,6 @@ constexpr size_t kDelimitedTitleStart = 4;  // the 5th character
 constexpr size_t kDelimitedTitleLength = 18;
 constexpr size_t kSpaceValueWidth = 16;
 
-std::string dateLine(const std::string& name, const core::SpacecraftTime& d) {
-  return name + "     " + std::to_string(d.month) + "/" + std::to_string(d.day) +
-         "/" + std::to_string(d.year) + "     UTC";
-}
 
 // The text of every raw reading of one column, ready to append to a row:
 // each column costs 256 conversions, however many frames there are.
@@ -120,7 +116,7 @@ core::Status writeTelemetryTable(core::TextWriter& output,
                                  const EngineeringTable& table,
                                  core::ErrorLog& log,
                                  const core::DamageReporter& reporter) {
-  output.writeLine(dateLine(reading.satellite_name, reading.time));
+  output.writeLine(core::tableDateLine(reading.satellite_name, reading.time));
   output.writeLine(" ");
   output.writeLine(" ");
   const int columns = selection.selection_count;
@@ -171,12 +167,6 @@ const core::Banner& valtabBanner() {
 
 namespace {
 
-// The output file stays as created (empty); it is closed like any other.
-core::Status stopRun(core::TextWriter& output, const core::Status& stop) {
-  core::Status closed = output.close();
-  return closed.ok() ? stop : closed;
-}
-
 // Without a TLM frame there is no satellite to take coefficients for.
 core::Status noTlmStop(core::Console& console, core::TextWriter& output,
                        const std::string& file_name) {
@@ -187,7 +177,7 @@ core::Status noTlmStop(core::Console& console, core::TextWriter& output,
   console.endLine();
   console.bell();
   console.writeLine("Program Aborted!");
-  return stopRun(output, core::Status::OwnStop());
+  return core::stopWithEmptyOutput(output, core::Status::OwnStop());
 }
 
 }  // namespace
@@ -198,15 +188,13 @@ core::Status runValtab(core::Console& console, core::ErrorLog& log,
   const uint8_t start_attribute = console.attribute();
   core::CaptureStream stream(core::kLongHeaderCapacity);
 
-  core::Status status = core::openErrorLog(log);
-  if (!status.ok()) return status;
-  core::showBanner(console, valtabBanner(), false);
-  const core::FieldDelimiter delimiter = core::readDelimiterOption(console, args);
-
   core::DamageReporter reporter(console);
   core::TextWriter output;
   core::RunFiles files;
-  status = core::openRunFiles(console, reporter, stream, output, &files);
+  core::FieldDelimiter delimiter = core::FieldDelimiter::kSpace;
+  core::Status status =
+      core::startPromptedRun(console, log, valtabBanner(), &args, reporter,
+                             stream, output, &delimiter, &files);
   if (!status.ok()) return status;
 
   TlmReading reading;
@@ -218,13 +206,13 @@ core::Status runValtab(core::Console& console, core::ErrorLog& log,
 
   core::CoefficientTable coefficients;
   status = core::loadCoefficients(console, reading.satellite_name, &coefficients);
-  if (!status.ok()) return stopRun(output, status);
+  if (!status.ok()) return core::stopWithEmptyOutput(output, status);
 
   ChannelSelection selection;
   status = chooseProcessingOption(console, pick_list, coefficients,
                                   reading.satellite_name, start_attribute,
                                   &selection);
-  if (!status.ok()) return stopRun(output, status);
+  if (!status.ok()) return core::stopWithEmptyOutput(output, status);
 
   EngineeringTable table;
   convertToEngineering(selection, coefficients, &table);

@@ -230,19 +230,13 @@ core::Status writeWodTable(core::TextWriter& output,
 
 namespace {
 
-// The output file stays empty; it is closed like any other.
-core::Status stopRun(core::TextWriter& output, const core::Status& stop) {
-  core::Status closed = output.close();
-  return closed.ok() ? stop : closed;
-}
-
 core::Status noWodStop(core::Console& console, core::TextWriter& output) {
   console.clearScreen();
   console.moveTo(15, 1);
   console.bell();
   console.writeLine("WOD Channel IDs NOT found.  WOD Channel ID frame missing or");
   console.writeLine("no WOD data in this file.  Program Terminated");
-  return stopRun(output, core::Status::OwnStop());
+  return core::stopWithEmptyOutput(output, core::Status::OwnStop());
 }
 
 }  // namespace
@@ -251,15 +245,13 @@ core::Status runOrbtab(core::Console& console, core::ErrorLog& log,
                        const std::vector<std::string>& args) {
   core::CaptureStream stream(core::kShortHeaderCapacity);
   WodRecordTable table;
-  core::Status status = core::openErrorLog(log);
-  if (!status.ok()) return status;
-  core::showBanner(console, orbtabBanner(), false);
-  const core::FieldDelimiter delimiter = core::readDelimiterOption(console, args);
-
   core::DamageReporter reporter(console);
   core::TextWriter output;
   core::RunFiles files;
-  status = core::openRunFiles(console, reporter, stream, output, &files);
+  core::FieldDelimiter delimiter = core::FieldDelimiter::kSpace;
+  core::Status status =
+      core::startPromptedRun(console, log, orbtabBanner(), &args, reporter,
+                             stream, output, &delimiter, &files);
   if (!status.ok()) return status;
 
   WodChannelList list;
@@ -286,7 +278,7 @@ core::Status runOrbtab(core::Console& console, core::ErrorLog& log,
 
   core::CoefficientTable coefficients;
   status = core::loadCoefficients(console, satellite_name, &coefficients);
-  if (!status.ok()) return stopRun(output, status);
+  if (!status.ok()) return core::stopWithEmptyOutput(output, status);
 
   std::vector<ChannelColumn> columns;
   for (int k = 0; k < list.count; ++k) {
