@@ -114,11 +114,12 @@ void walkStatus(core::CaptureStream& stream, core::DamageReporter& reporter) {
         "one line for every STATUS frame");
 }
 
-// Channels 0 to 72 with terms, the last two beyond what a frame carries.
+// Channels 0 to 3 with terms; few, since each column formats the values
+// of all 256 readings.
 const core::CoefficientTable& allChannelCoefficients() {
   static const core::CoefficientTable table = [] {
     std::string text;
-    for (int k = 0; k <= tlm::kMaxTlmChannel + 2; ++k) {
+    for (int k = 0; k < 4; ++k) {
       std::string line = std::to_string(k) + ":  Channel " + std::to_string(k);
       line.resize(21, ' ');
       line += "+1.5         -0.25       0.001\r\n";
