@@ -30,7 +30,11 @@ mkdir -p "$work"
 median_run() {
   local walls=() rss=0 out
   for ((i = 0; i < runs; i++)); do
-    out=$( (cd "$work/run" && /usr/bin/time -f '%e %M' bash -c "$1" 2>&1 >/dev/null) | tail -1)
+    if ! out=$(cd "$work/run" && /usr/bin/time -f '%e %M' bash -c "$1" 2>&1 >/dev/null); then
+      printf 'bench: failed: %s\n%s\n' "$1" "$out" >&2
+      exit 1
+    fi
+    out=$(tail -1 <<<"$out")
     walls+=("${out% *}")
     if [ "${out#* }" -gt "$rss" ]; then rss=${out#* }; fi
   done
@@ -40,7 +44,7 @@ median_run() {
 
 row() {  # row LABEL AMOUNT UNIT BASE_WALL BASE_NAME
   local rate ratio
-  rate=$(awk -v a="$2" -v w="$WALL" 'BEGIN { printf "%.1f", (w > 0 ? a / w : 0) }')
+  rate=$(awk -v a="$2" -v w="$WALL" 'BEGIN { printf (a / (w > 0 ? w : 0.01) >= 10000 ? "%.0f" : "%.1f"), a / (w > 0 ? w : 0.01) }')
   ratio=$(awk -v w="$WALL" -v b="$4" 'BEGIN { printf "%.1f", (b > 0 ? w / b : 0) }')
   printf '| %-44s | %8.2f s | %10s %-9s | %5sx %-4s | %8d KB |\n' \
     "$1" "$WALL" "$rate" "$3" "$ratio" "$5" "$RSS"
@@ -52,6 +56,8 @@ header() {
   printf '|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..46})" "------------" \
     "----------------------" "-------------" "-------------"
 }
+
+size_mb() { awk -v b="$(stat -c %s "$work/$1")" 'BEGIN { printf "%.1f", b / 1e6 }'; }
 
 capture() {  # capture NAME make_capture-args...: makes NAME once
   local name=$1
@@ -70,7 +76,7 @@ for mb in "${sizes[@]}"; do
   capture "$name" mixed --seed 1 --megabytes "$mb"
   fresh_run_dir
   ln "$work/$name" "$work/run/$name"
-  megabytes=$(awk -v b="$(stat -c %s "$work/$name")" 'BEGIN { printf "%.1f", b / 1e6 }')
+  megabytes=$(size_mb "$name")
   printf '\n### Mixed capture of %s MB (%s)\n\n' "$megabytes" "$name"
   cat "$work/$name" >/dev/null  # into the page cache
   header
@@ -98,22 +104,26 @@ done
 printf '\n### ORBTAB on captures of WOD records only\n\n'
 header
 for n in "${wod_records[@]}"; do
-  name="WOD${n}.RAW"
+  name="W$((n / 1000))K.RAW"  # a DOS name: 8.3
   capture "$name" wod --records "$n" --seed 1
   fresh_run_dir
   ln "$work/$name" "$work/run/$name"
+  median_run "cat $name >/dev/null"
+  cat_wall=$WALL
   median_run "rm -f OUT.TXT; printf '$name\nOUT.TXT\n' | $bin/orbtab"
-  row "ORBTAB, $n records" "$n" records/s 0 ""
+  row "ORBTAB, $n records ($(size_mb "$name") MB)" "$n" records/s "$cat_wall" cat
 done
 
 printf '\n### VALTAB on captures of TLM frames only\n\n'
 header
 for n in "${tlm_frames[@]}"; do
-  name="TLM${n}.RAW"
+  name="T$((n / 1000))K.RAW"
   capture "$name" tlm --frames "$n" --seed 1
   fresh_run_dir
   ln "$work/$name" "$work/run/$name"
+  median_run "cat $name >/dev/null"
+  cat_wall=$WALL
   median_run "rm -f OUT.TXT; printf '$name\nOUT.TXT\n1' | $bin/valtab"
-  row "VALTAB all channels, $n frames" "$n" frames/s 0 ""
+  row "VALTAB all channels, $n frames ($(size_mb "$name") MB)" "$n" frames/s "$cat_wall" cat
 done
 rm -rf "$work/run"
