@@ -1,9 +1,15 @@
 #include "core/frame_header.h"
 
+#include <bit>
+#include <cstring>
+
 #include "core/capture_stream.h"
 #include "core/console.h"
 
 namespace core {
+
+// The address parse reads call-sign bytes as the bytes of a word.
+static_assert(std::endian::native == std::endian::little);
 
 void DamageReporter::startFile(std::string_view name) {
   file_name_ = std::string(name);
@@ -47,12 +53,10 @@ bool legalCallSignChar(char c) { return c >= 0x20 && c <= 0x7A; }
 void appendSsid(FrameHeader& header, uint8_t ssid_byte) {
   const int ssid = (ssid_byte >> 1) & 0x0F;
   header.removeTrailingSpaces();
-  const char two_digits[8] = {'-', '1', static_cast<char>('0' + ssid % 10), ' '};
-  const char one_digit[8] = {'-', static_cast<char>('0' + ssid), ' '};
   if (ssid >= 10) {
-    header.appendBlock(two_digits, 4);
+    header.appendBlock('-' | '1' << 8 | ('0' + ssid - 10) << 16 | ' ' << 24, 4);
   } else {
-    header.appendBlock(one_digit, 3);
+    header.appendBlock('-' | ('0' + ssid) << 8 | ' ' << 16, 3);
   }
 }
 
@@ -64,31 +68,36 @@ void parseAddressField(CaptureStream& stream, DamageReporter& reporter) {
   for (;;) {
     uint8_t ssid_byte;
     if (const uint8_t* p = stream.span(7)) {
-      // The whole address lies in the block: decode it without a branch
-      // per character. Only the characters that fit the header text are
-      // tested, as they are the text.
-      char call[8];
-      unsigned bad = 0, nonblank = 0;
-      for (int i = 0; i < 6; ++i) {
-        const char c = static_cast<char>(p[i] >> 1);
-        call[i] = c;
-        bad |= static_cast<unsigned>(!legalCallSignChar(c)) << i;
-        nonblank |= static_cast<unsigned>(c != ' ') << i;
-      }
+      // The whole address lies in the block, and a byte after it: decode
+      // the six characters as one word, a byte each (SWAR), without a
+      // branch per character. Only the characters that fit the header text
+      // are tested, as they are the text.
+      uint64_t word;
+      std::memcpy(&word, p, 8);
+      constexpr uint64_t kSix = 0x0000FFFFFFFFFFFFull;
+      constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+      constexpr uint64_t kHigh = 0x8080808080808080ull;
+      const uint64_t chars = (word >> 1) & kLow7 & kSix;
+      // Per byte, high bit set where the character is below " " or above
+      // "z", and where it is not a blank.
+      const uint64_t bad = (~(chars + 0x6060606060606060ull) |
+                            (chars + 0x0505050505050505ull)) & kHigh;
+      const uint64_t other = chars ^ 0x2020202020202020ull;
+      const uint64_t nonblank = ((other + kLow7) | other) & kHigh;
       ssid_byte = p[6];
       const size_t room = header.capacity() - header.text().size();
-      const unsigned kept_mask = room < 6 ? (1u << room) - 1 : 0x3Fu;
+      const uint64_t kept = room < 6 ? (uint64_t{1} << (8 * room)) - 1 : kSix;
       stream.skip(6);
-      if (bad & kept_mask) {
+      if (bad & kept) {
         reportCallSignError(stream, reporter);
         return;
       }
       // The call sign without its trailing blanks; a blank one leaves the
       // blanks before it to appendSsid.
-      const unsigned kept_nonblank = nonblank & kept_mask;
-      header.appendBlock(call, kept_nonblank == 0
-                                   ? 0
-                                   : 32 - static_cast<size_t>(__builtin_clz(kept_nonblank)));
+      const uint64_t kept_nonblank = nonblank & kept;
+      header.appendBlock(chars, kept_nonblank == 0
+                                    ? 0
+                                    : (63 - __builtin_clzll(kept_nonblank)) / 8 + 1);
     } else {
       // Characters of earlier addresses passed their test already, and the
       // "-", digits and blank added since pass it too: testing the new

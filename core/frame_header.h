@@ -38,8 +38,10 @@ class FrameHeader {
   // (the buffer has room beyond the capacity for them) and keeps the first
   // `n` of them (n <= 8), cut at the capacity. Saves the branches of
   // append() on the hottest path of every walk.
-  void appendBlock(const char* chars, size_t n) {
-    std::memcpy(text_ + length_, chars, 8);
+  // The 8 characters come as the bytes of a word, first character in the
+  // lowest byte.
+  void appendBlock(uint64_t chars, size_t n) {
+    std::memcpy(text_ + length_, &chars, 8);
     length_ = length_ + n < capacity_ ? length_ + n : capacity_;
   }
   void removeTrailingSpaces() {
