@@ -91,6 +91,11 @@ class CaptureStream {
   const uint8_t* span(size_t n) const {
     return cursor_ + n < length_ ? buffer_.get() + cursor_ : nullptr;
   }
+  // The bytes from the cursor that can be stepped over with skip() while
+  // the cursor stays in the block: position()[0 .. available()], the last
+  // one to look at only.
+  const uint8_t* position() const { return buffer_.get() + cursor_; }
+  size_t available() const { return length_ > cursor_ ? length_ - cursor_ - 1 : 0; }
   // n advances at once; only after span(n) gave the bytes.
   void skip(size_t n) {
     cursor_ += n;

@@ -126,13 +126,13 @@ void parseAddressField(CaptureStream& stream, DamageReporter& reporter) {
 }
 
 std::string satelliteNameFrom(const FrameHeader& header, size_t start) {
-  std::string name;
-  std::string_view text = header.text();
-  for (size_t i = start - 1; i < text.size() && name.size() < 6; ++i) {
-    if (i > start - 1 && text[i] == '-') break;
-    name.push_back(text[i]);
-  }
-  return name;
+  const std::string_view text = header.text();
+  if (start > text.size()) return std::string();
+  // The first character is taken whatever it is.
+  const size_t from = start - 1;
+  size_t end = from + 1;
+  while (end < text.size() && end - from < 6 && text[end] != '-') ++end;
+  return std::string(text.substr(from, end - from));
 }
 
 }  // namespace core

@@ -36,18 +36,29 @@ void readTlmBody(core::CaptureStream& stream, core::DamageReporter& reporter,
     std::copy_n(text.data(), frame->frame_time.size(), frame->frame_time.data());
   }
 
+  uint8_t* raw = frame != nullptr ? frame->raw_value.data() : nullptr;
   for (;;) {
-    // Fast path: a pair of a valid channel and a plain value, inside the
-    // block and short of the length limit, is taken straight from the
-    // buffer; every other pair goes the long way below.
-    if (const uint8_t* p = stream.span(2);
-        p != nullptr && p[0] <= kMaxTlmChannel && p[1] != core::kFesc &&
-        stream.frameLength() + 2 <= core::kFrameLengthLimit) {
-      if (frame != nullptr) frame->raw_value[p[0]] = p[1];
-      stream.skip(2);
-      if (p[2] == core::kFend) break;
-      continue;
+    // Fast path: the run of pairs of a valid channel and a plain value
+    // that lies inside the block and short of the length limit is taken
+    // straight from the buffer; any other pair goes the long way below.
+    const uint8_t* p = stream.position();
+    const int room = core::kFrameLengthLimit - stream.frameLength();
+    const size_t limit =
+        std::min(stream.available(), static_cast<size_t>(room > 0 ? room : 0));
+    size_t taken = 0;
+    bool complete = false;
+    while (taken + 2 <= limit && p[taken] <= kMaxTlmChannel &&
+           p[taken + 1] != core::kFesc) {
+      if (raw != nullptr) raw[p[taken]] = p[taken + 1];
+      taken += 2;
+      if (p[taken] == core::kFend) {
+        complete = true;
+        break;
+      }
     }
+    stream.skip(taken);
+    if (complete) break;
+
     const uint8_t channel = stream.current();
     if (!stream.advance()) return;
     if (stream.frameTooLong()) {
