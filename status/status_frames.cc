@@ -1,6 +1,7 @@
 #include "status/status_frames.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/capture_stream.h"
 #include "core/console.h"
@@ -26,22 +27,39 @@ void readStatusBody(core::CaptureStream& stream, core::DamageReporter& reporter,
 
   const int previous_count = table.byte_count;
   table.byte_count = 1;
-  do {
-    stream.unescape();
-    if (table.byte_count <= static_cast<int>(kMaxStatusBytes)) {
-      slot.status_bytes[table.byte_count - 1] = stream.current();
+  // Fast path: a body up to its FEND that lies inside the block, holds no
+  // escape and stays short of the length limit is copied at once. The
+  // first byte is a status byte even when it is a FEND.
+  const uint8_t* p = stream.position();
+  const int room = core::kFrameLengthLimit - stream.frameLength();
+  const size_t limit = std::min(stream.available(), static_cast<size_t>(room > 0 ? room : 0));
+  if (const void* fend = limit > 1 ? std::memchr(p + 1, core::kFend, limit - 1) : nullptr) {
+    const size_t length = static_cast<const uint8_t*>(fend) - p;
+    if (std::memchr(p, core::kFesc, length) == nullptr) {
+      std::memcpy(slot.status_bytes.data(), p, std::min(length, kMaxStatusBytes));
+      stream.skip(length);
+      table.byte_count = static_cast<int>(length) + 1;
     }
-    if (!stream.advance()) {
-      // A capture cut inside the frame: the frame leaves no count behind.
-      table.byte_count = previous_count;
-      return;
-    }
-    ++table.byte_count;
-    if (stream.frameTooLong()) {
-      core::reportFrameLengthOverflow(stream, reporter);
-      return;
-    }
-  } while (stream.current() != core::kFend);
+  }
+  if (table.byte_count == 1) {
+    // The long way, byte by byte.
+    do {
+      stream.unescape();
+      if (table.byte_count <= static_cast<int>(kMaxStatusBytes)) {
+        slot.status_bytes[table.byte_count - 1] = stream.current();
+      }
+      if (!stream.advance()) {
+        // A capture cut inside the frame: the frame leaves no count behind.
+        table.byte_count = previous_count;
+        return;
+      }
+      ++table.byte_count;
+      if (stream.frameTooLong()) {
+        core::reportFrameLengthOverflow(stream, reporter);
+        return;
+      }
+    } while (stream.current() != core::kFend);
+  }
 
   ++table.frame_index;
   stream.advance();
