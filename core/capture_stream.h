@@ -9,6 +9,7 @@
 #ifndef CORE_CAPTURE_STREAM_H_
 #define CORE_CAPTURE_STREAM_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -89,14 +90,20 @@ class CaptureStream {
   // cursor on a byte of this block), else nullptr and the caller steps
   // byte by byte.
   const uint8_t* span(size_t n) const {
-    return cursor_ + n < length_ ? buffer_.get() + cursor_ : nullptr;
+    return n <= available() ? position() : nullptr;
   }
   // The bytes from the cursor that can be stepped over with skip() while
   // the cursor stays in the block: position()[0 .. available()], the last
   // one to look at only.
   const uint8_t* position() const { return buffer_.get() + cursor_; }
   size_t available() const { return length_ > cursor_ ? length_ - cursor_ - 1 : 0; }
-  // n advances at once; only after span(n) gave the bytes.
+  // As many of those as the frame can take before its length count passes
+  // the limit: a decoder that skips no more needs no length test.
+  size_t availableInFrame() const {
+    const int room = kFrameLengthLimit - frame_length_;
+    return room > 0 ? std::min(available(), static_cast<size_t>(room)) : 0;
+  }
+  // n advances at once; only after span(n) or available() allowed them.
   void skip(size_t n) {
     cursor_ += n;
     frame_length_ += static_cast<int>(n);

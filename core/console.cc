@@ -31,18 +31,6 @@ void MemoryScreen::clearToEndOfLine() {
   }
 }
 
-void MemoryScreen::write(std::string_view text) {
-  for (char c : text) {
-    if (c == kBell) {
-      bell();
-    } else if (c == '\n') {
-      endLine();
-    } else {
-      transcript_ += c;
-      putChar(c);
-    }
-  }
-}
 
 void MemoryScreen::endLine() {
   transcript_ += '\n';
@@ -84,7 +72,8 @@ uint8_t MemoryScreen::attributeAt(int row, int column) const {
   return cells_[row - 1][column - 1].attribute;
 }
 
-void MemoryScreen::putChar(char c) {
+void MemoryScreen::putCharacter(char c) {
+  transcript_ += c;
   cells_[row_ - 1][column_ - 1] = Cell{c, attribute_};
   if (++column_ > kScreenColumns) newLine();
 }

@@ -62,7 +62,17 @@ class Console {
   virtual void clearToEndOfLine() = 0;
   // A BEL in the text rings the bell and an LF ends the line; other bytes
   // are shown as they are.
-  virtual void write(std::string_view text) = 0;
+  void write(std::string_view text) {
+    for (char c : text) {
+      if (c == static_cast<char>(kBell)) {
+        bell();
+      } else if (c == '\n') {
+        endLine();
+      } else {
+        putCharacter(c);
+      }
+    }
+  }
   // Cursor to column 1 of the next row.
   virtual void endLine() = 0;
   // Writes the bell character (7).
@@ -94,6 +104,10 @@ class Console {
     write(text);
     endLine();
   }
+
+ protected:
+  // One byte of text that is neither a bell nor a line end.
+  virtual void putCharacter(char c) = 0;
 };
 
 // The console of a running program: AnsiConsole when standard output is a
@@ -111,7 +125,6 @@ class MemoryScreen : public Console {
   void clearScreen() override;
   void moveTo(int row, int column) override;
   void clearToEndOfLine() override;
-  void write(std::string_view text) override;
   void endLine() override;
   void bell() override;
   void setAttribute(uint8_t attribute) override { attribute_ = attribute; }
@@ -136,7 +149,7 @@ class MemoryScreen : public Console {
     char ch = ' ';
     uint8_t attribute = kNormalAttribute;
   };
-  void putChar(char c);
+  void putCharacter(char c) override;
   void newLine();
   Cell cells_[kScreenRows][kScreenColumns];
   int row_ = 1;

@@ -12,7 +12,6 @@ class NullConsole : public Console {
   void clearScreen() override {}
   void moveTo(int, int) override {}
   void clearToEndOfLine() override {}
-  void write(std::string_view) override {}
   void endLine() override {}
   void bell() override {}
   void setAttribute(uint8_t attribute) override { attribute_ = attribute; }
@@ -20,6 +19,9 @@ class NullConsole : public Console {
   void setCursorVisible(bool) override {}
   bool readLine(std::string*) override { return false; }
   bool readKey(Key*) override { return false; }
+
+ protected:
+  void putCharacter(char) override {}
 
  private:
   uint8_t attribute_ = kNormalAttribute;

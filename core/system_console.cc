@@ -247,20 +247,12 @@ class AnsiConsole : public SystemConsole {
     showAttribute();
     emit("\x1b[K");
   }
-  void write(std::string_view text) override {
-    for (char c : text) {
-      if (c == kBell) {
-        bell();
-      } else if (c == '\n') {
-        endLine();
-      } else {
-        showAttribute();
-        char one = shown(c);
-        emit({&one, 1});
-        // DOS moves on at once after column 80; a terminal would wait.
-        if (++column_ > kScreenColumns) endLine();
-      }
-    }
+  void putCharacter(char c) override {
+    showAttribute();
+    char one = shown(c);
+    emit({&one, 1});
+    // DOS moves on at once after column 80; a terminal would wait.
+    if (++column_ > kScreenColumns) endLine();
   }
   void endLine() override {
     emit("\r\n");
@@ -336,18 +328,10 @@ class PlainConsole : public SystemConsole {
     row_ = row;
   }
   void clearToEndOfLine() override {}
-  void write(std::string_view text) override {
-    for (char c : text) {
-      if (c == kBell) {
-        bell();
-      } else if (c == '\n') {
-        endLine();
-      } else {
-        char one = shown(c);
-        emit({&one, 1});
-        line_open_ = true;
-      }
-    }
+  void putCharacter(char c) override {
+    char one = shown(c);
+    emit({&one, 1});
+    line_open_ = true;
   }
   void endLine() override {
     emit("\n");

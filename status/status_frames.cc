@@ -31,8 +31,7 @@ void readStatusBody(core::CaptureStream& stream, core::DamageReporter& reporter,
   // escape and stays short of the length limit is copied at once. The
   // first byte is a status byte even when it is a FEND.
   const uint8_t* p = stream.position();
-  const int room = core::kFrameLengthLimit - stream.frameLength();
-  const size_t limit = std::min(stream.available(), static_cast<size_t>(room > 0 ? room : 0));
+  const size_t limit = stream.availableInFrame();
   if (const void* fend = limit > 1 ? std::memchr(p + 1, core::kFend, limit - 1) : nullptr) {
     const size_t length = static_cast<const uint8_t*>(fend) - p;
     if (std::memchr(p, core::kFesc, length) == nullptr) {

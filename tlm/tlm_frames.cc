@@ -42,9 +42,7 @@ void readTlmBody(core::CaptureStream& stream, core::DamageReporter& reporter,
     // that lies inside the block and short of the length limit is taken
     // straight from the buffer; any other pair goes the long way below.
     const uint8_t* p = stream.position();
-    const int room = core::kFrameLengthLimit - stream.frameLength();
-    const size_t limit =
-        std::min(stream.available(), static_cast<size_t>(room > 0 ? room : 0));
+    const size_t limit = stream.availableInFrame();
     size_t taken = 0;
     bool complete = false;
     while (taken + 2 <= limit && p[taken] <= kMaxTlmChannel &&

@@ -77,9 +77,8 @@ void readWodRecords(core::CaptureStream& stream, core::DamageReporter& reporter,
     WodRecord& record = table.nextFree();
     // Fast path: a record that lies inside the block, holds no escape and
     // cannot reach the length limit is taken straight from the buffer.
-    if (const uint8_t* p = stream.span(record_bytes);
-        p != nullptr &&
-        stream.frameLength() + static_cast<int>(record_bytes) <= core::kFrameLengthLimit &&
+    if (const uint8_t* p = stream.position();
+        record_bytes <= stream.availableInFrame() &&
         std::memchr(p, core::kFesc, record_bytes) == nullptr) {
       record.time = static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 |
                                          static_cast<uint32_t>(p[3]) << 24);

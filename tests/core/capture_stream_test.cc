@@ -7,26 +7,20 @@
 
 #include "core/console.h"
 #include "tests/support/test_dirs.h"
+#include "tools/capture_builder.h"
 
 namespace {
 
 using test_support::ScopedTempDir;
 using test_support::writeFile;
 
-std::string address(const std::string& call, int ssid, bool last) {
-  std::string out;
-  std::string padded = call;
-  padded.resize(6, ' ');
-  for (char c : padded) out.push_back(static_cast<char>(c << 1));
-  out.push_back(static_cast<char>(0x60 | (ssid << 1) | (last ? 1 : 0)));
-  return out;
-}
+using capture_builder::ax25Address;
 
 // FEND 00, addresses DEST-0 SRC-1, control, PID, body as given (raw).
 std::string frame(const std::string& dest, const std::string& body,
                   const std::string& src = "PACSAT") {
-  return std::string("\xC0\x00", 2) + address(dest, 0, false) +
-         address(src, 1, true) + "\x03\xF0" + body + "\xC0";
+  return std::string("\xC0\x00", 2) + ax25Address(dest, 0, false) +
+         ax25Address(src, 1, true) + "\x03\xF0" + body + "\xC0";
 }
 
 // Collects the unescaped body bytes of each wanted frame.

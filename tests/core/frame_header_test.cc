@@ -7,17 +7,11 @@
 #include "core/capture_stream.h"
 #include "core/console.h"
 #include "tests/support/test_dirs.h"
+#include "tools/capture_builder.h"
 
 namespace {
 
-std::string address(const std::string& call, int ssid, bool last) {
-  std::string out;
-  std::string padded = call;
-  padded.resize(6, ' ');
-  for (char c : padded) out.push_back(static_cast<char>(c << 1));
-  out.push_back(static_cast<char>(0x60 | (ssid << 1) | (last ? 1 : 0)));
-  return out;
-}
+using capture_builder::ax25Address;
 
 struct Parsed {
   std::string header;  // header text when the first frame's body was reached
@@ -66,13 +60,13 @@ TEST(FrameHeaderTest, HeaderTextForms) {
   };
   const Case cases[] = {
       {"TLM from PACSAT-11",
-       address("TLM", 0, false) + address("PACSAT", 11, true), "TLM-0 PACSAT-11 "},
-      {"SSID 15 and 0", address("TLM", 15, false) + address("DOVE", 0, true),
+       ax25Address("TLM", 0, false) + ax25Address("PACSAT", 11, true), "TLM-0 PACSAT-11 "},
+      {"SSID 15 and 0", ax25Address("TLM", 15, false) + ax25Address("DOVE", 0, true),
        "TLM-15 DOVE-0 "},
       {"blank source eats the space before it",
-       address("TLM", 0, false) + address("", 0, true), "TLM-0-0 "},
-      {"digipeater", address("WOD", 0, false) + address("LUSAT", 11, false) +
-                         address("RELAY", 3, true),
+       ax25Address("TLM", 0, false) + ax25Address("", 0, true), "TLM-0-0 "},
+      {"digipeater", ax25Address("WOD", 0, false) + ax25Address("LUSAT", 11, false) +
+                         ax25Address("RELAY", 3, true),
        "WOD-0 LUSAT-11 RELAY-3 "},
   };
   for (const Case& c : cases) {
@@ -83,8 +77,8 @@ TEST(FrameHeaderTest, HeaderTextForms) {
 }
 
 TEST(FrameHeaderTest, ShortHeaderIsCutAtThirtyCharacters) {
-  std::string addresses = address("WOD", 0, false) + address("PACSAT", 11, false) +
-                          address("RELAYA", 12, false) + address("RELAYB", 13, true);
+  std::string addresses = ax25Address("WOD", 0, false) + ax25Address("PACSAT", 11, false) +
+                          ax25Address("RELAYA", 12, false) + ax25Address("RELAYB", 13, true);
   Parsed p = parse(frameWith(addresses), core::kShortHeaderCapacity);
   EXPECT_EQ(p.header, std::string("WOD-0 PACSAT-11 RELAYA-12 RELA"));
   Parsed full = parse(frameWith(addresses));
@@ -96,10 +90,10 @@ TEST(FrameHeaderTest, IllegalCallSignCharactersRejectTheFrame) {
   for (int address_index = 0; address_index < 2; ++address_index) {
     for (int position = 0; position < 6; ++position) {
       for (char bad : {'\x7B', '\x1F'}) {
-        std::string addresses = address("TLM", 0, false) + address("PACSAT", 11, true);
+        std::string addresses = ax25Address("TLM", 0, false) + ax25Address("PACSAT", 11, true);
         addresses[address_index * 7 + position] = static_cast<char>(bad << 1);
         Parsed p = parse(frameWith(addresses) +
-                         frameWith(address("TLM", 0, false) + address("DOVE", 1, true)));
+                         frameWith(ax25Address("TLM", 0, false) + ax25Address("DOVE", 1, true)));
         EXPECT_EQ(p.counts.call_sign, 1) << address_index << position;
         EXPECT_EQ(p.header, "TLM-0 DOVE-1 ") << "the next frame is read";
         EXPECT_EQ(p.row24, "File: F.RAW - Illegal Call Sign Error Logged");
@@ -110,9 +104,9 @@ TEST(FrameHeaderTest, IllegalCallSignCharactersRejectTheFrame) {
 
 TEST(FrameHeaderTest, AddressFieldWithoutExtensionBitOverflowsAfter37Addresses) {
   std::string addresses;
-  for (int i = 0; i < 40; ++i) addresses += address("TLM", 0, false);
+  for (int i = 0; i < 40; ++i) addresses += ax25Address("TLM", 0, false);
   Parsed p = parse(frameWith(addresses) +
-                   frameWith(address("TLM", 0, false) + address("DOVE", 1, true)));
+                   frameWith(ax25Address("TLM", 0, false) + ax25Address("DOVE", 1, true)));
   EXPECT_EQ(p.counts.frame_length, 1);
   EXPECT_EQ(p.counts.call_sign, 0);
   EXPECT_EQ(p.row22, "File: F.RAW - Frame Length Overflow Error Logged");
@@ -122,13 +116,13 @@ TEST(FrameHeaderTest, AddressFieldWithoutExtensionBitOverflowsAfter37Addresses) 
 TEST(FrameHeaderTest, AddressFieldReadsAlikeAtEveryPlaceOfABlockEdge) {
   // Inside a block the field is decoded from the buffer at once, across an
   // edge byte by byte: both must give the same text and the same checks.
-  const std::string good = frameWith(address("WOD", 0, false) +
-                                     address("PACSAT", 11, false) +
-                                     address("RELAYA", 12, false) +
-                                     address("RELAYB", 13, true));
+  const std::string good = frameWith(ax25Address("WOD", 0, false) +
+                                     ax25Address("PACSAT", 11, false) +
+                                     ax25Address("RELAYA", 12, false) +
+                                     ax25Address("RELAYB", 13, true));
   std::string bad = good;
   bad[2 + 7 + 3] = static_cast<char>(0x7B << 1);  // in PACSAT
-  const std::string next = frameWith(address("TLM", 0, false) + address("DOVE", 1, true));
+  const std::string next = frameWith(ax25Address("TLM", 0, false) + ax25Address("DOVE", 1, true));
   for (size_t at = 0; at < good.size(); ++at) {
     std::string lead(core::kBlockSize - 1 - at, 'x');
     lead[0] = '\xC0';

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/pty_runner.h"
+#include "tests/support/log_texts.h"
 #include "tests/support/test_dirs.h"
 #include "tests/support/vt_screen.h"
 #include "tools/capture_builder.h"
@@ -20,11 +21,7 @@ using test_support::ScopedTempDir;
 using test_support::readFile;
 using test_support::runProgram;
 
-const char kLogHeader[] =
-    "Telemetry File Processing Error Log\r\n\r\n\r\n"
-    "                 <<****** ERRORS ******>>\r\n"
-    "File Name        Corrupt   Frame     Call\r\n"
-    "                   Data    Length    Sign\r\n\r\n";
+using test_support::kCommonLogHeader;
 const char kSummaryHead[] = "FILE NAME        WOD CHANNELS (HEX)\r\n";
 const char kSummaryEnd[] = "\r\nEnd of Data\r\n";
 const char kTreeMessages[] =
@@ -62,11 +59,11 @@ std::vector<std::string> tree(const std::string& root) {
 // order).
 std::vector<std::string> logRows(const std::string& log) {
   std::vector<std::string> rows;
-  if (log.compare(0, sizeof kLogHeader - 1, kLogHeader) != 0) {
+  if (log.compare(0, sizeof kCommonLogHeader - 1, kCommonLogHeader) != 0) {
     ADD_FAILURE() << "log header: " << log;
     return rows;
   }
-  std::istringstream in(log.substr(sizeof kLogHeader - 1));
+  std::istringstream in(log.substr(sizeof kCommonLogHeader - 1));
   for (std::string row; std::getline(in, row);) rows.push_back(row);
   std::sort(rows.begin(), rows.end());
   return rows;
@@ -178,7 +175,7 @@ TEST_F(OrbsiftTest, TheArgumentRawTakesOnlyRawFiles) {
   test_support::RunResult result = run({"RAWDATA"});
   ASSERT_EQ(result.exit_code, 0) << result.output;
   EXPECT_EQ(file("WOD/PACSAT/PACSAT.SUM"), summary({"pa920419.raw     01  "}));
-  EXPECT_EQ(file("ORBSIFT.LOG"), std::string(kLogHeader) +
+  EXPECT_EQ(file("ORBSIFT.LOG"), std::string(kCommonLogHeader) +
                                      "pa920419.raw        0        0        0\r\n");
   EXPECT_FALSE(test_support::fileExists(dir_.file("WOD/PACSAT/04191305.16R")));
 }
@@ -189,7 +186,7 @@ TEST_F(OrbsiftTest, NoMatchingFileMakesTheTreeOnly) {
   ASSERT_EQ(result.exit_code, 0) << result.output;
   EXPECT_NE(result.output.find(std::string("\n\n") + kTreeMessages), std::string::npos)
       << result.output;
-  EXPECT_EQ(file("ORBSIFT.LOG"), kLogHeader);
+  EXPECT_EQ(file("ORBSIFT.LOG"), kCommonLogHeader);
   EXPECT_EQ(tree(dir_.path()),
             (std::vector<std::string>{"NOTES.TXT", "ORBSIFT.LOG", "WOD/",
                                       "WOD/LUSAT/", "WOD/PACSAT/", "WOD/WEBER/"}));
@@ -293,7 +290,7 @@ TEST_F(OrbsiftTest, AnUnknownSatelliteNeedsItsDirectory) {
   EXPECT_NE(result.output.find("I/O error 2 (No such file or directory): WOD/DOVE/X.17R"),
             std::string::npos)
       << result.output;
-  EXPECT_EQ(file("ORBSIFT.LOG"), kLogHeader);
+  EXPECT_EQ(file("ORBSIFT.LOG"), kCommonLogHeader);
   EXPECT_EQ(file("WOD/PACSAT/PACSAT.SUM"), "earlier");
 
   // A directory of that name inside WOD takes the copy; no list holds it.
@@ -306,7 +303,7 @@ TEST_F(OrbsiftTest, AnUnknownSatelliteNeedsItsDirectory) {
                                       "WEBER/", "dove/", "dove/X.17R"}));
   EXPECT_EQ(file("WOD/PACSAT/PACSAT.SUM"), "earlier");
   EXPECT_EQ(file("ORBSIFT.LOG"),
-            std::string(kLogHeader) + "X.17R        0        0        0\r\n");
+            std::string(kCommonLogHeader) + "X.17R        0        0        0\r\n");
 }
 
 TEST(OrbsiftHostileNameTest, NothingIsWrittenOutsideTheTree) {

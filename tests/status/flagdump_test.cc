@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tests/support/pty_runner.h"
+#include "tests/support/log_texts.h"
 #include "tests/support/test_dirs.h"
 #include "tests/support/vt_screen.h"
 #include "tools/capture_builder.h"
@@ -16,11 +17,7 @@ using test_support::ScopedTempDir;
 using test_support::readFile;
 using test_support::runProgram;
 
-const char kLogHeader[] =
-    "Telemetry File Processing Error Log\r\n\r\n\r\n"
-    "                 <<****** ERRORS ******>>\r\n"
-    "File Name        Corrupt   Frame     Call\r\n"
-    "                   Data    Length    Sign\r\n\r\n";
+using test_support::kCommonLogHeader;
 
 const char kTableHead[] =
     " \r\n \r\nTime (UTC)              Status Byte Data(hex)\r\n \r\n";
@@ -59,7 +56,7 @@ TEST_F(FlagdumpTest, WritesEveryStatusFrameInHex) {
                                     "12:00:05  01 AB 00 00 \r\n"
                                     "12:01:10  C0 DB 7F 10 \r\n");
   EXPECT_EQ(file("FLAGDUMP.LOG"),
-            std::string(kLogHeader) + "PA920419.RAW        0        1        1\r\n");
+            std::string(kCommonLogHeader) + "PA920419.RAW        0        1        1\r\n");
   EXPECT_NE(result.output.find("File: PA920419.RAW - Illegal Call Sign Error Logged"),
             std::string::npos);
   EXPECT_NE(result.output.find("File: PA920419.RAW - Frame Length Overflow Error Logged"),
@@ -71,7 +68,7 @@ TEST_F(FlagdumpTest, WritesEveryStatusFrameInHex) {
   test_support::RunResult again = run("PA920419.RAW\nSTATUS2.TXT\n");
   ASSERT_EQ(again.exit_code, 0);
   EXPECT_EQ(file("FLAGDUMP.LOG"),
-            std::string(kLogHeader) + "PA920419.RAW        0        1        1\r\n" +
+            std::string(kCommonLogHeader) + "PA920419.RAW        0        1        1\r\n" +
                 "PA920419.RAW        0        1        1\r\n");
 }
 
@@ -126,7 +123,7 @@ TEST_F(FlagdumpTest, EmptyAndCutCaptures) {
   ASSERT_EQ(run("TIME.RAW\nT.TXT\n").exit_code, 0);
   EXPECT_EQ(file("T.TXT"), std::string("WEBER     4/19/1992     UTC\r\n") + kTableHead +
                                "23:59:59  11 22 \r\n");
-  EXPECT_EQ(file("FLAGDUMP.LOG"), std::string(kLogHeader) +
+  EXPECT_EQ(file("FLAGDUMP.LOG"), std::string(kCommonLogHeader) +
                                       "EMPTY.RAW        0        0        0\r\n"
                                       "CUT.RAW        0        0        0\r\n"
                                       "TIME.RAW        0        0        0\r\n");
@@ -153,7 +150,7 @@ TEST_F(FlagdumpTest, PromptsRepeatAndStop) {
 
   // Neither stop adds a row; only the first run did.
   EXPECT_EQ(file("FLAGDUMP.LOG"),
-            std::string(kLogHeader) + "A.RAW        0        0        0\r\n");
+            std::string(kCommonLogHeader) + "A.RAW        0        0        0\r\n");
 }
 
 TEST_F(FlagdumpTest, FailedCreateEndsWithTheErrorNumber) {
@@ -163,7 +160,7 @@ TEST_F(FlagdumpTest, FailedCreateEndsWithTheErrorNumber) {
   EXPECT_NE(result.output.find("I/O error 2 (No such file or directory): NODIR/O.TXT"),
             std::string::npos)
       << result.output;
-  EXPECT_EQ(file("FLAGDUMP.LOG"), kLogHeader);
+  EXPECT_EQ(file("FLAGDUMP.LOG"), kCommonLogHeader);
 }
 
 TEST_F(FlagdumpTest, DamageReportStandsOnRow24OfATerminal) {

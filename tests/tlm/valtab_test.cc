@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/pty_runner.h"
+#include "tests/support/log_texts.h"
 #include "tests/support/test_dirs.h"
 #include "tests/support/vt_screen.h"
 #include "tests/tlm/coefficient_lines.h"
@@ -23,11 +24,7 @@ using test_support::PtyRun;
 using test_support::ScopedTempDir;
 using test_support::VtScreen;
 
-const char kLogHeader[] =
-    "Telemetry File Processing Error Log\r\n\r\n\r\n"
-    "                 <<****** ERRORS ******>>\r\n"
-    "File Name        Corrupt   Frame     Call\r\n"
-    "                   Data    Length    Sign\r\n\r\n";
+using test_support::kCommonLogHeader;
 
 const std::string kUp = "\x1b[A";
 const std::string kDown = "\x1b[B";
@@ -144,7 +141,7 @@ TEST_F(ValtabTest, EveryMenuPathInEveryDelimiter) {
       log_rows += "PA920419.RAW        1        0        0\r\n";
     }
   }
-  EXPECT_EQ(file("VALTAB.LOG"), kLogHeader + log_rows);
+  EXPECT_EQ(file("VALTAB.LOG"), kCommonLogHeader + log_rows);
 }
 
 TEST_F(ValtabTest, SixteenPicksEndTheMenu) {
@@ -233,7 +230,7 @@ TEST_F(ValtabTest, CapturesWithoutCompleteFrames) {
             head("LUSAT     4/20/1992     UTC", ' ', {}));
 
   // Only the two runs that wrote a table have a row.
-  EXPECT_EQ(file("VALTAB.LOG"), std::string(kLogHeader) +
+  EXPECT_EQ(file("VALTAB.LOG"), std::string(kCommonLogHeader) +
                                     "LU920420.RAW        0        0        0\r\n"
                                     "LU920420.RAW        0        0        0\r\n");
 }
@@ -254,7 +251,7 @@ TEST_F(ValtabTest, StopsWithoutARow) {
 
   test_support::RunResult quit = run("q\n");
   EXPECT_EQ(quit.exit_code, 0);
-  EXPECT_EQ(file("VALTAB.LOG"), kLogHeader);
+  EXPECT_EQ(file("VALTAB.LOG"), kCommonLogHeader);
 }
 
 // ---- On a terminal ----
@@ -377,7 +374,7 @@ TEST_F(ValtabTest, SignalsGiveTheTerminalBack) {
     std::remove(dir_.file("SIG.TXT").c_str());
   }
   EXPECT_FALSE(test_support::fileExists(dir_.file("VALTAB.LOG")) &&
-               file("VALTAB.LOG") != kLogHeader);
+               file("VALTAB.LOG") != kCommonLogHeader);
 }
 
 }  // namespace

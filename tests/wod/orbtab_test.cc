@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/log_texts.h"
 #include "tests/support/test_dirs.h"
 #include "tools/capture_builder.h"
 
@@ -19,11 +20,7 @@ using test_support::RunResult;
 using test_support::ScopedTempDir;
 using test_support::readFile;
 
-const char kLogHeader[] =
-    "Telemetry File Processing Error Log\r\n\r\n\r\n"
-    "                 <<****** ERRORS ******>>\r\n"
-    "File Name        Corrupt   Frame     Call\r\n"
-    "                   Data    Length    Sign\r\n\r\n";
+using test_support::kCommonLogHeader;
 
 const char kNoWodScreen[] =
     "\aWOD Channel IDs NOT found.  WOD Channel ID frame missing or\n"
@@ -147,7 +144,7 @@ class OrbtabTest : public ::testing::Test {
               screen_tail);
     EXPECT_TRUE(test_support::fileExists(dir_.file("wod.txt")));
     EXPECT_EQ(file("wod.txt"), "");
-    EXPECT_EQ(file("ORBTAB.LOG"), kLogHeader);
+    EXPECT_EQ(file("ORBTAB.LOG"), kCommonLogHeader);
   }
   ScopedTempDir dir_;
 };
@@ -174,7 +171,7 @@ TEST_F(OrbtabTest, WritesTheTableForEachDelimiter) {
     EXPECT_EQ(readFile(dir.file("wod.txt")), expectedTable(c.delimiter)) << c.line;
     // The damaged frame ahead of the list counts once; both overflows count.
     EXPECT_EQ(readFile(dir.file("ORBTAB.LOG")),
-              std::string(kLogHeader) + "PA920419.RAW        0        2        1\r\n");
+              std::string(kCommonLogHeader) + "PA920419.RAW        0        2        1\r\n");
     EXPECT_NE(result.output.find("ORBTAB      Version 1.4"), std::string::npos);
     EXPECT_NE(result.output.find(std::string(c.line) + "\n\nInput File Name:   "),
               std::string::npos);
@@ -195,7 +192,7 @@ TEST_F(OrbtabTest, SecondRunAppendsItsRowAndRefusesAnExistingOutput) {
   ASSERT_EQ(again.exit_code, 0) << again.output;
   EXPECT_NE(again.output.find("WOD.TXT already exists!  Try again"), std::string::npos);
   EXPECT_EQ(file("wod2.txt"), expectedTable(','));
-  EXPECT_EQ(file("ORBTAB.LOG"), std::string(kLogHeader) +
+  EXPECT_EQ(file("ORBTAB.LOG"), std::string(kCommonLogHeader) +
                                     "PA920419.RAW        0        2        1\r\n"
                                     "PA920419.RAW        0        2        1\r\n");
 }
