@@ -96,7 +96,9 @@ class CaptureStream {
   // the cursor stays in the block: position()[0 .. available()], the last
   // one to look at only.
   const uint8_t* position() const { return buffer_.get() + cursor_; }
-  size_t available() const { return length_ > cursor_ ? length_ - cursor_ - 1 : 0; }
+  size_t available() const {
+    return length_ > cursor_ ? length_ - cursor_ - 1 : 0;
+  }
   // As many of those as the frame can take before its length count passes
   // the limit: a decoder that skips no more needs no length test.
   size_t availableInFrame() const {

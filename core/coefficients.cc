@@ -29,7 +29,8 @@ CoefficientTable parseCoefficientText(std::string_view text) {
     std::string line(text.substr(i, std::min(end - i, kCoefficientLineLength)));
     if (table.lines.size() < 16) {
       line.insert(line.begin(), ' ');
-      if (line.size() > kCoefficientLineLength) line.resize(kCoefficientLineLength);
+      if (line.size() > kCoefficientLineLength)
+        line.resize(kCoefficientLineLength);
     }
     table.lines.push_back(std::move(line));
     i = end;
@@ -69,7 +70,8 @@ std::string tableFileName(std::string_view satellite_name) {
 Status loadCoefficients(Console& console, std::string_view satellite_name,
                         CoefficientTable* table) {
   std::string name;
-  if (isPlainName(satellite_name) && opensForReading(std::string(satellite_name))) {
+  if (isPlainName(satellite_name) &&
+      opensForReading(std::string(satellite_name))) {
     name = std::string(satellite_name);
   } else {
     std::string fallback = tableFileName(satellite_name);
@@ -79,7 +81,8 @@ Status loadCoefficients(Console& console, std::string_view satellite_name,
     console.clearScreen();
     console.moveTo(20, 1);
     console.bell();
-    console.writeLine("Could not find the file with the decoding equation coeficients!");
+    console.writeLine(
+        "Could not find the file with the decoding equation coeficients!");
     console.endLine();
     console.bell();
     console.writeLine("Program Aborted!");
@@ -131,9 +134,9 @@ size_t scanNumber(std::string_view s) {
 // The largest 6-byte real, (2 - 2^-39) * 2^126. A number beyond it does
 // not read as a number (the original's Val refused it), which keeps
 // infinities out of the tables.
-constexpr long double kLargestReal48 =
-    (2.0L - 1.0L / (1ULL << 39)) * static_cast<long double>(1ULL << 63) *
-    static_cast<long double>(1ULL << 63);
+constexpr long double kLargestReal48 = (2.0L - 1.0L / (1ULL << 39)) *
+                                       static_cast<long double>(1ULL << 63) *
+                                       static_cast<long double>(1ULL << 63);
 
 bool parseNumber(std::string_view s, long double* value) {
   if (scanNumber(s) != std::string_view::npos) return false;
@@ -150,12 +153,14 @@ bool parseNumber(std::string_view s, long double* value) {
 }  // namespace
 
 long double readTerm(std::string_view line, size_t column) {
-  std::string_view field =
-      column - 1 < line.size() ? line.substr(column - 1, 12) : std::string_view();
+  std::string_view field = column - 1 < line.size()
+                               ? line.substr(column - 1, 12)
+                               : std::string_view();
   long double value = 0;
   if (parseNumber(field, &value)) return value;
   size_t stop = scanNumber(field);
-  if (stop != std::string_view::npos && parseNumber(field.substr(0, stop), &value)) {
+  if (stop != std::string_view::npos &&
+      parseNumber(field.substr(0, stop), &value)) {
     return value;
   }
   return 0;

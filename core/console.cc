@@ -31,7 +31,6 @@ void MemoryScreen::clearToEndOfLine() {
   }
 }
 
-
 void MemoryScreen::endLine() {
   transcript_ += '\n';
   newLine();

@@ -44,7 +44,8 @@ void splitName(std::string_view name, std::string_view* base,
                std::string_view* ext) {
   size_t dot = name.find('.');
   *base = name.substr(0, dot);
-  *ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  *ext =
+      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
 }
 
 std::string joinPath(std::string_view dir, std::string_view name) {
@@ -79,11 +80,13 @@ bool isDosName(std::string_view name) {
   splitName(name, &base, &ext);
   if (base.empty() || base.size() > 8) return false;
   if (name.find('.') != std::string_view::npos &&
-      (ext.empty() || ext.size() > 3 || ext.find('.') != std::string_view::npos)) {
+      (ext.empty() || ext.size() > 3 ||
+       ext.find('.') != std::string_view::npos)) {
     return false;
   }
   for (char c : name) {
-    if (c == '/' || c == ' ' || static_cast<unsigned char>(c) < 0x21) return false;
+    if (c == '/' || c == ' ' || static_cast<unsigned char>(c) < 0x21)
+      return false;
   }
   return true;
 }
@@ -121,9 +124,9 @@ std::string resolveCaseBlind(std::string_view path) {
   }
   while (start <= path.size()) {
     size_t slash = path.find('/', start);
-    std::string_view part = path.substr(
-        start, slash == std::string_view::npos ? std::string_view::npos
-                                               : slash - start);
+    std::string_view part = path.substr(start, slash == std::string_view::npos
+                                                   ? std::string_view::npos
+                                                   : slash - start);
     if (!part.empty()) {
       std::string candidate = joinPath(resolved, part);
       struct stat st;
@@ -197,7 +200,8 @@ bool makeDirectory(std::string_view path) {
 Status renameNoReplace(std::string_view from, std::string_view to) {
   if (existsCaseBlind(to)) return Status::IoError(EEXIST, to);
   std::string source = resolveCaseBlind(from);
-  std::string target = joinPath(resolveCaseBlind(directoryPart(to)), namePart(to));
+  std::string target =
+      joinPath(resolveCaseBlind(directoryPart(to)), namePart(to));
   if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(),
                   RENAME_NOREPLACE) == 0) {
     return Status::Ok();

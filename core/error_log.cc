@@ -60,7 +60,8 @@ std::string rightAligned(std::string_view text, size_t width) {
 std::string formatLogRow(std::string_view file_name,
                          const FileErrorCounts& counts) {
   std::string row(file_name);
-  for (uint32_t count : {counts.corrupt_data, counts.frame_length, counts.call_sign}) {
+  for (uint32_t count :
+       {counts.corrupt_data, counts.frame_length, counts.call_sign}) {
     row += rightAligned(std::to_string(count), 9);
   }
   return row;
@@ -114,7 +115,8 @@ FieldDelimiter readDelimiterOption(Console& console,
       delimiter = FieldDelimiter::kTab;
       line = "Using Tab Delimited Fields.";
     } else {
-      line = "Invalid Command Line prompt.  /c or /t only.  Using default setting";
+      line =
+          "Invalid Command Line prompt.  /c or /t only.  Using default setting";
     }
   }
   console.writeLine(line);

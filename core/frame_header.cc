@@ -18,14 +18,15 @@ void DamageReporter::startFile(std::string_view name) {
 
 void DamageReporter::frameLengthOverflow() {
   ++counts_.frame_length;
-  console_.writeLineAt(kFrameLengthRow, "File: " + file_name_ +
-                                            " - Frame Length Overflow Error Logged");
+  console_.writeLineAt(
+      kFrameLengthRow,
+      "File: " + file_name_ + " - Frame Length Overflow Error Logged");
 }
 
 void DamageReporter::callSignError() {
   ++counts_.call_sign;
-  console_.writeLineAt(kCallSignRow,
-                       "File: " + file_name_ + " - Illegal Call Sign Error Logged");
+  console_.writeLineAt(kCallSignRow, "File: " + file_name_ +
+                                         " - Illegal Call Sign Error Logged");
 }
 
 void DamageReporter::corruptData(uint32_t total) {
@@ -80,8 +81,9 @@ void parseAddressField(CaptureStream& stream, DamageReporter& reporter) {
       const uint64_t chars = (word >> 1) & kLow7 & kSix;
       // Per byte, high bit set where the character is below " " or above
       // "z", and where it is not a blank.
-      const uint64_t bad = (~(chars + 0x6060606060606060ull) |
-                            (chars + 0x0505050505050505ull)) & kHigh;
+      const uint64_t bad =
+          (~(chars + 0x6060606060606060ull) | (chars + 0x0505050505050505ull)) &
+          kHigh;
       const uint64_t other = chars ^ 0x2020202020202020ull;
       const uint64_t nonblank = ((other + kLow7) | other) & kHigh;
       ssid_byte = p[6];
@@ -95,9 +97,10 @@ void parseAddressField(CaptureStream& stream, DamageReporter& reporter) {
       // The call sign without its trailing blanks; a blank one leaves the
       // blanks before it to appendSsid.
       const uint64_t kept_nonblank = nonblank & kept;
-      header.appendBlock(chars, kept_nonblank == 0
-                                    ? 0
-                                    : (63 - __builtin_clzll(kept_nonblank)) / 8 + 1);
+      header.appendBlock(chars,
+                         kept_nonblank == 0
+                             ? 0
+                             : (63 - __builtin_clzll(kept_nonblank)) / 8 + 1);
     } else {
       // Characters of earlier addresses passed their test already, and the
       // "-", digits and blank added since pass it too: testing the new

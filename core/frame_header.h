@@ -110,8 +110,7 @@ void reportCallSignError(CaptureStream& stream, DamageReporter& reporter);
 
 // Skip the frame, count, report on row 22. Every decoder calls this when
 // its frame length test fails, and then abandons the frame.
-void reportFrameLengthOverflow(CaptureStream& stream,
-                               DamageReporter& reporter);
+void reportFrameLengthOverflow(CaptureStream& stream, DamageReporter& reporter);
 
 // The satellite name rule: from character `start` (1-based) of the header
 // text up to the next "-", the first character taken unconditionally, at

@@ -46,12 +46,18 @@ namespace key_decoder_internal {
 inline Key finalKey(int intro, int final_byte, std::string_view params) {
   if (params.empty()) {
     switch (final_byte) {
-      case 'A': return Key{true, kScanUp};
-      case 'B': return Key{true, kScanDown};
-      case 'C': return Key{true, kScanRight};
-      case 'D': return Key{true, kScanLeft};
-      case 'H': return Key{true, kScanHome};
-      case 'F': return Key{true, kScanEnd};
+      case 'A':
+        return Key{true, kScanUp};
+      case 'B':
+        return Key{true, kScanDown};
+      case 'C':
+        return Key{true, kScanRight};
+      case 'D':
+        return Key{true, kScanLeft};
+      case 'H':
+        return Key{true, kScanHome};
+      case 'F':
+        return Key{true, kScanEnd};
     }
   } else if (intro == '[' && final_byte == '~') {
     if (params == "1") return Key{true, kScanHome};

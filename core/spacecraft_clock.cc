@@ -25,9 +25,9 @@ void civilFromDays(int64_t days, SpacecraftTime* t) {
   days += 719468;
   int64_t era = (days >= 0 ? days : days - 146096) / 146097;
   int64_t day_of_era = days - era * 146097;
-  int64_t year_of_era =
-      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) /
-      365;
+  int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 -
+                         day_of_era / 146096) /
+                        365;
   int64_t day_of_year =
       day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
   int64_t mp = (5 * day_of_year + 2) / 153;
@@ -101,11 +101,13 @@ std::string twoDigits(int value) {
 }
 
 std::string timeOfDayText(const SpacecraftTime& t) {
-  return twoDigits(t.hour) + ":" + twoDigits(t.minute) + ":" + twoDigits(t.second);
+  return twoDigits(t.hour) + ":" + twoDigits(t.minute) + ":" +
+         twoDigits(t.second);
 }
 
 std::string dateText(const SpacecraftTime& t) {
-  return twoDigits(t.month) + "/" + twoDigits(t.day) + "/" + twoDigits(t.year % 100);
+  return twoDigits(t.month) + "/" + twoDigits(t.day) + "/" +
+         twoDigits(t.year % 100);
 }
 
 std::string dateTimeText(const SpacecraftTime& t) {
@@ -115,7 +117,8 @@ std::string dateTimeText(const SpacecraftTime& t) {
 std::string tableDateLine(const std::string& satellite_name,
                           const SpacecraftTime& date) {
   return satellite_name + "     " + std::to_string(date.month) + "/" +
-         std::to_string(date.day) + "/" + std::to_string(date.year) + "     UTC";
+         std::to_string(date.day) + "/" + std::to_string(date.year) +
+         "     UTC";
 }
 
 }  // namespace core

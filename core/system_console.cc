@@ -55,7 +55,8 @@ void onSignal(int signal_number) {
   if (g_guard.ansi_output) {
     ssize_t ignored = 0;
     if (g_guard.menu_shown) {
-      ignored = ::write(STDOUT_FILENO, kClearSequence, sizeof kClearSequence - 1);
+      ignored =
+          ::write(STDOUT_FILENO, kClearSequence, sizeof kClearSequence - 1);
     }
     ignored = ::write(STDOUT_FILENO, kResetSequence, sizeof kResetSequence - 1);
     (void)ignored;
@@ -71,8 +72,8 @@ void finishLiveConsole();
 void installGuard() {
   if (g_guard.installed) return;
   g_guard.installed = true;
-  g_guard.stdin_is_tty = isatty(STDIN_FILENO) &&
-                         tcgetattr(STDIN_FILENO, &g_guard.as_started) == 0;
+  g_guard.stdin_is_tty =
+      isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &g_guard.as_started) == 0;
   std::atexit(finishLiveConsole);
   for (int signal_number : kGuardedSignals) {
     struct sigaction old_action {};
@@ -92,7 +93,8 @@ class StdinReader : public KeyInput {
   explicit StdinReader(bool is_tty) : is_tty_(is_tty) {}
 
   int peek(bool follow_up) override {
-    if (next_ < buffer_.size()) return static_cast<unsigned char>(buffer_[next_]);
+    if (next_ < buffer_.size())
+      return static_cast<unsigned char>(buffer_[next_]);
     buffer_.clear();
     next_ = 0;
     if (follow_up && is_tty_ && !readable(kFollowUpWaitMs)) return -1;
@@ -161,8 +163,8 @@ class SystemConsole : public Console {
   void flush() {
     size_t done = 0;
     while (done < output_.size()) {
-      ssize_t n = ::write(STDOUT_FILENO, output_.data() + done,
-                          output_.size() - done);
+      ssize_t n =
+          ::write(STDOUT_FILENO, output_.data() + done, output_.size() - done);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;  // nowhere to write to: drop it
       done += static_cast<size_t>(n);

@@ -72,7 +72,8 @@ void TextWriter::flush() {
 Status TextWriter::close() {
   if (fd_ < 0) return status_;
   flush();
-  if (::close(fd_) != 0 && status_.ok()) status_ = Status::IoError(errno, name_);
+  if (::close(fd_) != 0 && status_.ok())
+    status_ = Status::IoError(errno, name_);
   fd_ = -1;
   return status_;
 }

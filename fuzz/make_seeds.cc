@@ -10,8 +10,8 @@
 
 namespace {
 
-using capture_builder::CaptureBuilder;
 using capture_builder::byteString;
+using capture_builder::CaptureBuilder;
 using capture_builder::utcSeconds;
 
 bool writeSeed(const std::string& path, const std::string& bytes) {
@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
       .tlm("PACSAT", t + 60, {{71, 1}, {3, 4}})
       .oversized("TLM", "PACSAT", 255, t);
   seeds.push_back({"walk/tlm", kTlmWalk + tlm.bytes()});
-  seeds.push_back({"walk/tlm_first", static_cast<char>(kTlmWalk | kFirstOnly) + tlm.bytes()});
+  seeds.push_back({"walk/tlm_first",
+                   static_cast<char>(kTlmWalk | kFirstOnly) + tlm.bytes()});
 
   CaptureBuilder wod;
   wod.wodch("PACSAT", {0x0C, 0x1F, 0xFF})
@@ -65,9 +66,11 @@ int main(int argc, char** argv) {
                       {t, byteString({4, 5, 6})}})
       .wod("PACSAT", {{t - 5, byteString({7, 8, 9})}});
   seeds.push_back({"walk/wod", kWodWalk + wod.bytes()});
-  seeds.push_back({"walk/wod_sift", static_cast<char>(kWodWalk | kFirstOnly) + wod.bytes()});
+  seeds.push_back({"walk/wod_sift",
+                   static_cast<char>(kWodWalk | kFirstOnly) + wod.bytes()});
   CaptureBuilder wod_unusable;
-  wod_unusable.frame("WODCH", 0, "LUSAT", 11, std::string_view("\0\0\0\0 1F", 7))
+  wod_unusable
+      .frame("WODCH", 0, "LUSAT", 11, std::string_view("\0\0\0\0 1F", 7))
       .wodch("LUSAT", {3}, 0, capture_builder::HexDigits::kLower, ' ')
       .wod("LUSAT", {{t, "a"}, {t + 2, "b"}});
   seeds.push_back({"walk/wod_unusable_list", kWodWalk + wod_unusable.bytes()});
@@ -82,32 +85,37 @@ int main(int argc, char** argv) {
                    static_cast<char>(kAddressWalk | 0x04) + addresses.bytes()});
 
   // The same frames with the block edge inside them.
-  seeds.push_back({"walk/status_across_blocks",
-                   std::string(1, kStatusWalk | kAcrossBlocks) + '\x05' +
-                       status.bytes()});
-  seeds.push_back({"walk/tlm_across_blocks",
-                   std::string(1, kTlmWalk | kAcrossBlocks) + '\x0A' + tlm.bytes()});
-  seeds.push_back({"walk/wod_across_blocks",
-                   std::string(1, kWodWalk | kAcrossBlocks) + '\x20' + wod.bytes()});
+  seeds.push_back(
+      {"walk/status_across_blocks",
+       std::string(1, kStatusWalk | kAcrossBlocks) + '\x05' + status.bytes()});
+  seeds.push_back(
+      {"walk/tlm_across_blocks",
+       std::string(1, kTlmWalk | kAcrossBlocks) + '\x0A' + tlm.bytes()});
+  seeds.push_back(
+      {"walk/wod_across_blocks",
+       std::string(1, kWodWalk | kAcrossBlocks) + '\x20' + wod.bytes()});
   seeds.push_back({"walk/wod_sift_across_blocks",
-                   std::string(1, kWodWalk | kFirstOnly | kAcrossBlocks) + '\x30' +
-                       wod.bytes()});
+                   std::string(1, kWodWalk | kFirstOnly | kAcrossBlocks) +
+                       '\x30' + wod.bytes()});
 
   seeds.push_back(
       {"coefficients/lines",
        "0:  Rx D DISC       +9.202       -0.08990    0.000        kHz\r\n"
-       "\r\n   1:  Rx D S meter    +0.000       +1.000      0.000        Counts\r\n"
+       "\r\n   1:  Rx D S meter    +0.000       +1.000      0.000        "
+       "Counts\r\n"
        "2:  Temp:Box:A      -1.5E+01     2.5e-1      1.0E-3\n"
        "3:  Short\r"
        "4:  No number       abc          .           -\r\n\x1a"
        "5:  after the end   1            1           1\r\n"});
-  seeds.push_back({"coefficients/exponents",
-                   "0:  Big             1E4000       -1E-4000    9.99999999999E99\r\n"
-                   "1:  Cut exponent    1.5E+        2e          +.5e-3x\r\n"});
+  seeds.push_back(
+      {"coefficients/exponents",
+       "0:  Big             1E4000       -1E-4000    9.99999999999E99\r\n"
+       "1:  Cut exponent    1.5E+        2e          +.5e-3x\r\n"});
 
   const char kNul = '\0';
   int pair = 0;
-  for (const auto& [pattern, name] : std::vector<std::pair<std::string, std::string>>{
+  for (const auto& [pattern, name] :
+       std::vector<std::pair<std::string, std::string>>{
            {"*.RAW", "PA920419.RAW"},
            {"??R", "04191305.16R"},
            {"PA*.R?W", "pa920419.raw"},
@@ -115,8 +123,8 @@ int main(int argc, char** argv) {
            {"A?.", "AB"},
            {"data/*.*", "X.Y.Z"},
        }) {
-    seeds.push_back({"dos_names/pair_" + std::to_string(++pair),
-                     pattern + kNul + name});
+    seeds.push_back(
+        {"dos_names/pair_" + std::to_string(++pair), pattern + kNul + name});
   }
 
   for (const auto& [name, bytes] : seeds) {

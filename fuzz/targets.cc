@@ -138,7 +138,8 @@ void walkTlm(core::CaptureStream& stream, core::DamageReporter& reporter,
   tlm::TlmReading reading;
   size_t frames = 0;
   tlm::TlmFrameTable counted([&](const tlm::TlmFrame&) { ++frames; });
-  check(tlm::walkTlmFrames(stream, reporter, reading, &counted).ok(), "TLM walk");
+  check(tlm::walkTlmFrames(stream, reporter, reading, &counted).ok(),
+        "TLM walk");
   if (reading.bodies_read == 0) {
     check(stream.close().ok(), "close");
     return;
@@ -167,7 +168,8 @@ void walkTlm(core::CaptureStream& stream, core::DamageReporter& reporter,
 
 // RETITLE: the walk up to the first TLM frame.
 void retitleWalk(core::CaptureStream& stream, core::DamageReporter& reporter) {
-  const renamer::FirstTlmFrame first = renamer::findFirstTlmFrame(stream, reporter);
+  const renamer::FirstTlmFrame first =
+      renamer::findFirstTlmFrame(stream, reporter);
   check(first.satellite_name.size() <= 6, "a satellite name of 6 at most");
   check(stream.close().ok(), "close");
 }
@@ -195,7 +197,8 @@ void walkWod(core::CaptureStream& stream, core::DamageReporter& reporter,
              uint8_t selector) {
   wod::WodChannelList list;
   uint32_t list_overflows = 0;
-  bool found = wod::findWodChannelList(stream, reporter, &list, &list_overflows);
+  bool found =
+      wod::findWodChannelList(stream, reporter, &list, &list_overflows);
   check(!found || (list.count >= 1 && list.count <= wod::kMaxWodChannels),
         "1 to 6 channels");
   if (!found) {
@@ -222,8 +225,8 @@ void walkWod(core::CaptureStream& stream, core::DamageReporter& reporter,
   core::TextWriter output;
   openSink(output);
   wod::WodTableCounts counts;
-  check(wod::writeWodTable(output, delimiterFrom(selector),
-                           satellite_name, list, columns, table, &counts)
+  check(wod::writeWodTable(output, delimiterFrom(selector), satellite_name,
+                           list, columns, table, &counts)
             .ok(),
         "WOD table");
   check(counts.processed == table.count() &&
@@ -252,7 +255,8 @@ void walkAddresses(core::CaptureStream& stream,
 bool isFixedPoint4(std::string_view text) {
   if (!text.empty() && text[0] == '-') text.remove_prefix(1);
   const size_t point = text.find('.');
-  if (point == 0 || point == std::string_view::npos || text.size() != point + 5) {
+  if (point == 0 || point == std::string_view::npos ||
+      text.size() != point + 5) {
     return false;
   }
   for (size_t i = 0; i < text.size(); ++i) {
@@ -281,8 +285,7 @@ int walkCapture(const uint8_t* data, size_t size) {
   capture.fill(filler, data, size);
 
   const int walk = selector & 3;
-  const bool short_header =
-      walk == 2 || (walk == 3 && (selector & 0x04) != 0);
+  const bool short_header = walk == 2 || (walk == 3 && (selector & 0x04) != 0);
   core::CaptureStream stream(short_header ? core::kShortHeaderCapacity
                                           : core::kLongHeaderCapacity);
   core::MemoryScreen screen;
@@ -321,20 +324,22 @@ int loadCoefficientFile(const uint8_t* data, size_t size) {
   std::string text;
   check(core::readTextFile(file.path(), &text).ok(), "read");
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  check(text == bytes.substr(0, bytes.find('\x1a')), "the text ends at a byte 26");
+  check(text == bytes.substr(0, bytes.find('\x1a')),
+        "the text ends at a byte 26");
   const core::CoefficientTable table = core::parseCoefficientText(text);
   check(table.lineCount() <= core::kMaxCoefficientLines, "at most 101 lines");
 
   for (const std::string& line : table.lines) {
     check(line.size() <= core::kCoefficientLineLength, "at most 80 characters");
-    for (size_t column : {core::kConstantColumn, core::kLinearColumn,
-                          core::kQuadraticColumn}) {
+    for (size_t column :
+         {core::kConstantColumn, core::kLinearColumn, core::kQuadraticColumn}) {
       check(std::isfinite(core::readTerm(line, column)), "terms are finite");
     }
     const core::ChannelTerms terms = core::readChannelTerms(line);
     for (int raw : {0, 1, 2, 127, 128, 254, 255}) {
-      check(isFixedPoint4(core::fixedPoint4(core::engineeringValue(terms, raw))),
-            "values are written as [-]digits.dddd");
+      check(
+          isFixedPoint4(core::fixedPoint4(core::engineeringValue(terms, raw))),
+          "values are written as [-]digits.dddd");
     }
     const std::string label = line.substr(0, core::kLabelLength);
     const std::string tidy = core::tidyLabel(label);
@@ -350,8 +355,9 @@ int matchDosNames(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const size_t split = bytes.find('\0');
   const std::string_view pattern = bytes.substr(0, split);
-  const std::string_view name =
-      split == std::string_view::npos ? std::string_view() : bytes.substr(split + 1);
+  const std::string_view name = split == std::string_view::npos
+                                    ? std::string_view()
+                                    : bytes.substr(split + 1);
 
   const bool matches = core::matchesDosPattern(pattern, name);
   if (core::isDosName(name)) {
@@ -361,8 +367,10 @@ int matchDosNames(const uint8_t* data, size_t size) {
     check(core::matchesDosPattern(name, name), "a DOS name matches itself");
     std::string flipped(name);
     for (char& c : flipped) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c >= 'a' && c <= 'z')
+        c = static_cast<char>(c - 'a' + 'A');
+      else if (c >= 'A' && c <= 'Z')
+        c = static_cast<char>(c - 'A' + 'a');
     }
     check(core::matchesDosPattern(pattern, flipped) == matches,
           "letter case does not count");

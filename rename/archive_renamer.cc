@@ -106,8 +106,8 @@ core::Status retitleFile(core::Console& console, core::CaptureStream& stream,
                          core::DamageReporter& reporter, core::ErrorLog& log,
                          const std::string& old_name) {
   reporter.startFile(old_name);
-  for (int row : {kNoTelemetryRow, core::kFrameLengthRow,
-                  core::kCorruptDataRow, core::kCallSignRow}) {
+  for (int row : {kNoTelemetryRow, core::kFrameLengthRow, core::kCorruptDataRow,
+                  core::kCallSignRow}) {
     clearRow(console, row);
   }
   core::Status status = stream.open(old_name);
@@ -139,8 +139,10 @@ const core::Banner& retitleBanner() {
   static const core::Banner banner = {
       "RETITLE      Version 1.6",
       "04/19/92",
-      {"RETITLE.EXE converts your MicroSat telemetry data file name to the AMSAT-NA",
-       "Telemetry Data Archive standard file name.  This program will only work with",
+      {"RETITLE.EXE converts your MicroSat telemetry data file name to the "
+       "AMSAT-NA",
+       "Telemetry Data Archive standard file name.  This program will only "
+       "work with",
        "the raw binary telemetry data captured in the KISS format."},
   };
   return banner;

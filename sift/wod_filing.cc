@@ -66,7 +66,8 @@ core::Status openSatelliteDirectory(std::string_view satellite,
   if (wod.get() < 0) return core::Status::IoError(errno, shown_path);
   const std::string resolved = core::resolveCaseBlind(
       std::string(kWodDirectory) + "/" + std::string(satellite));
-  dir->reset(openRealDirectory(wod.get(), std::string(core::namePart(resolved))));
+  dir->reset(
+      openRealDirectory(wod.get(), std::string(core::namePart(resolved))));
   if (dir->get() < 0) return core::Status::IoError(errno, shown_path);
   return core::Status::Ok();
 }
@@ -77,7 +78,9 @@ core::Status openSatelliteDirectory(std::string_view satellite,
 class ReplacementFile {
  public:
   ReplacementFile(int dir_fd, std::string shown_path, std::string name)
-      : dir_fd_(dir_fd), shown_path_(std::move(shown_path)), name_(std::move(name)) {}
+      : dir_fd_(dir_fd),
+        shown_path_(std::move(shown_path)),
+        name_(std::move(name)) {}
   ~ReplacementFile() {
     if (!scratch_.empty()) ::unlinkat(dir_fd_, scratch_.c_str(), 0);
   }
@@ -161,7 +164,9 @@ void appendHex(std::string* text, unsigned value) {
 
 }  // namespace
 
-const char* WodSummaries::satellite(int index) { return kTreeSatellites[index]; }
+const char* WodSummaries::satellite(int index) {
+  return kTreeSatellites[index];
+}
 
 bool WodSummaries::add(std::string_view satellite, std::string line) {
   for (int i = 0; i < kSatellites; ++i) {

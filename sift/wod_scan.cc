@@ -39,8 +39,8 @@ core::Status siftFile(core::Console& console, core::CaptureStream& stream,
                       core::DamageReporter& reporter, core::ErrorLog& log,
                       const std::string& name, WodSummaries& summaries) {
   reporter.startFile(name);
-  for (int row : {core::kFrameLengthRow, core::kCorruptDataRow,
-                  core::kCallSignRow}) {
+  for (int row :
+       {core::kFrameLengthRow, core::kCorruptDataRow, core::kCallSignRow}) {
     console.moveTo(row, 1);
     console.clearToEndOfLine();
   }
@@ -67,10 +67,14 @@ const core::Banner& orbsiftBanner() {
   static const core::Banner banner = {
       "ORBSIFT      Version 1.1",
       "04/18/92",
-      {"ORBSIFT.EXE identifies MicroSat telemetry files that contain Whole Orbit Data",
-       "(WOD).  It copies these files, along with a summary listing of WOD telemetry",
-       "channel information, to a directory named after the appropriate satellite.  The",
-       "telemetry data files must be named according to the AMSAT-NA telemetry file",
+      {"ORBSIFT.EXE identifies MicroSat telemetry files that contain Whole "
+       "Orbit Data",
+       "(WOD).  It copies these files, along with a summary listing of WOD "
+       "telemetry",
+       "channel information, to a directory named after the appropriate "
+       "satellite.  The",
+       "telemetry data files must be named according to the AMSAT-NA telemetry "
+       "file",
        "naming standard and must contain the raw data in KISS format."},
   };
   return banner;

@@ -32,10 +32,12 @@ void readStatusBody(core::CaptureStream& stream, core::DamageReporter& reporter,
   // first byte is a status byte even when it is a FEND.
   const uint8_t* p = stream.position();
   const size_t limit = stream.availableInFrame();
-  if (const void* fend = limit > 1 ? std::memchr(p + 1, core::kFend, limit - 1) : nullptr) {
+  if (const void* fend =
+          limit > 1 ? std::memchr(p + 1, core::kFend, limit - 1) : nullptr) {
     const size_t length = static_cast<const uint8_t*>(fend) - p;
     if (std::memchr(p, core::kFesc, length) == nullptr) {
-      std::memcpy(slot.status_bytes.data(), p, std::min(length, kMaxStatusBytes));
+      std::memcpy(slot.status_bytes.data(), p,
+                  std::min(length, kMaxStatusBytes));
       stream.skip(length);
       table.byte_count = static_cast<int>(length) + 1;
     }
@@ -69,8 +71,9 @@ void readStatusBody(core::CaptureStream& stream, core::DamageReporter& reporter,
 
 namespace {
 
-void walkStatusFrames(core::CaptureStream& stream, core::DamageReporter& reporter,
-                      StatusFrameTable& table, const StatusFrameSink& sink) {
+void walkStatusFrames(core::CaptureStream& stream,
+                      core::DamageReporter& reporter, StatusFrameTable& table,
+                      const StatusFrameSink& sink) {
   table.frame_index = 1;
   core::walkFrames(
       stream, reporter, core::FrameKind::kStatus,
@@ -88,10 +91,7 @@ core::Status readStatusFrames(core::CaptureStream& stream,
   return stream.rewind();
 }
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 core::Status writeStatusTable(core::TextWriter& output,
                               core::CaptureStream& stream,
@@ -134,9 +134,12 @@ const core::Banner& flagdumpBanner() {
   static const core::Banner banner = {
       "FLAGDUMP     Version 1.6",
       "04/19/92",
-      {"FLAGDUMP.EXE reads data from a raw binary KISS formatted Microsat telemetry",
-       "data file.  It strips out the spacecraft status bytes from the STATUS frame,",
-       "converts this data to ASCII, and writes it to an ASCII file for viewing and",
+      {"FLAGDUMP.EXE reads data from a raw binary KISS formatted Microsat "
+       "telemetry",
+       "data file.  It strips out the spacecraft status bytes from the STATUS "
+       "frame,",
+       "converts this data to ASCII, and writes it to an ASCII file for "
+       "viewing and",
        "analysis."},
   };
   return banner;

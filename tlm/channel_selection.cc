@@ -61,8 +61,7 @@ MenuItem channelItemPosition(int i, int count) {
   return item;
 }
 
-core::Status chooseProcessingOption(core::Console& console,
-                                    PickList& pick_list,
+core::Status chooseProcessingOption(core::Console& console, PickList& pick_list,
                                     const core::CoefficientTable& coefficients,
                                     std::string_view satellite_name,
                                     uint8_t start_attribute,
@@ -83,8 +82,8 @@ core::Status chooseProcessingOption(core::Console& console,
   selection->selection_count = static_cast<int16_t>(lines);
   for (int k = 1; k <= lines; ++k) {
     selection->selected[k] = static_cast<int16_t>(k);
-    items[k].text =
-        cutToMenuText(core::tidyLabel(kPickMarker + labelOf(coefficients, k - 1)));
+    items[k].text = cutToMenuText(
+        core::tidyLabel(kPickMarker + labelOf(coefficients, k - 1)));
   }
   return endMenuScreen(console, start_attribute, core::Status::Ok());
 }
@@ -99,12 +98,15 @@ core::Status selectChannels(core::Console& console, PickList& pick_list,
   MenuItems& items = pick_list.items;
   for (int i = 1; i <= count; ++i) {
     MenuItem item = channelItemPosition(i, count);
-    item.text = i == count ? std::string(kDoneText)
-                           : cutToMenuText(core::tidyLabel(labelOf(coefficients, i - 1)));
+    item.text =
+        i == count
+            ? std::string(kDoneText)
+            : cutToMenuText(core::tidyLabel(labelOf(coefficients, i - 1)));
     items[i] = std::move(item);
   }
 
-  const std::string title = std::string(satellite_name) + " Telemetry Parameters";
+  const std::string title =
+      std::string(satellite_name) + " Telemetry Parameters";
   int16_t& picked = selection->selection_count;
   picked = 1;
   int current = 1;

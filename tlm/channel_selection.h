@@ -44,8 +44,7 @@ MenuItem channelItemPosition(int i, int count);
 // coefficient table for choice 1, the channel menu for choice 2. Colours
 // grey on blue while the menus are up; afterwards `start_attribute` again
 // and a cleared screen. End of input in a menu: InputEnded.
-core::Status chooseProcessingOption(core::Console& console,
-                                    PickList& pick_list,
+core::Status chooseProcessingOption(core::Console& console, PickList& pick_list,
                                     const core::CoefficientTable& coefficients,
                                     std::string_view satellite_name,
                                     uint8_t start_attribute,

@@ -28,8 +28,8 @@ void setCursorVisible(core::Console& console, bool show) {
   console.setCursorVisible(show);
 }
 
-void showItem(core::Console& console, const PickList& pick_list,
-              bool highlight, MenuItem item) {
+void showItem(core::Console& console, const PickList& pick_list, bool highlight,
+              MenuItem item) {
   const bool mono = console.monochrome();
   const uint8_t normal = mono ? kMonochromeNormal : pick_list.normalAttribute();
   console.moveTo(item.row, item.column);
@@ -90,9 +90,8 @@ int hotkeyItem(const MenuItems& items, int count, uint8_t key) {
   return 0;
 }
 
-core::Status pickItem(core::Console& console, PickList& pick_list,
-                      int current, int count, std::string_view title,
-                      int* chosen_item) {
+core::Status pickItem(core::Console& console, PickList& pick_list, int current,
+                      int count, std::string_view title, int* chosen_item) {
   const MenuItems& items = pick_list.items;
   setCursorVisible(console, false);
   if (!console.monochrome()) console.setAttribute(pick_list.normalAttribute());

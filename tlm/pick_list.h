@@ -73,16 +73,15 @@ void setCursorVisible(core::Console& console, bool show);
 
 // Writes the item's text at its position; highlighted, the attribute is
 // the normal one again afterwards. A monochrome display takes 0x70 and 0x07.
-void showItem(core::Console& console, const PickList& pick_list,
-              bool highlight, MenuItem item);
+void showItem(core::Console& console, const PickList& pick_list, bool highlight,
+              MenuItem item);
 
 // Shows items 1..count with `current` highlighted and the title centred on
 // row 1, and lets the user choose. Enter takes the highlighted item; a
 // hotkey takes the first item that has it. The cursor is hidden meanwhile.
 // End of input: InputEnded, *chosen untouched.
-core::Status pickItem(core::Console& console, PickList& pick_list,
-                      int current, int count, std::string_view title,
-                      int* chosen);
+core::Status pickItem(core::Console& console, PickList& pick_list, int current,
+                      int count, std::string_view title, int* chosen);
 
 // The key rules alone: the item an extended key (scan code) moves to from
 // `chosen` in a list of `count`.

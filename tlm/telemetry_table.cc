@@ -17,7 +17,6 @@ constexpr size_t kDelimitedTitleStart = 4;  // the 5th character
 constexpr size_t kDelimitedTitleLength = 18;
 constexpr size_t kSpaceValueWidth = 16;
 
-
 // The text of every raw reading of one column, ready to append to a row:
 // each column costs 256 conversions, however many frames there are.
 using ColumnTexts = std::array<std::string, 256>;
@@ -58,7 +57,8 @@ ColumnCoefficients loadColumnCoefficients(
     const core::CoefficientTable& coefficients) {
   ColumnCoefficients terms(selection.selection_count + 1);
   for (int j = 1; j <= selection.selection_count; ++j) {
-    terms[j] = core::readChannelTerms(coefficients.lines[selection.selected[j] - 1]);
+    terms[j] =
+        core::readChannelTerms(coefficients.lines[selection.selected[j] - 1]);
   }
   return terms;
 }
@@ -66,8 +66,10 @@ ColumnCoefficients loadColumnCoefficients(
 namespace {
 
 void addColumns(const ChannelSelection& selection,
-                const core::CoefficientTable& coefficients, EngineeringTable* table) {
-  const ColumnCoefficients terms = loadColumnCoefficients(selection, coefficients);
+                const core::CoefficientTable& coefficients,
+                EngineeringTable* table) {
+  const ColumnCoefficients terms =
+      loadColumnCoefficients(selection, coefficients);
   for (int j = 1; j <= selection.selection_count; ++j) {
     table->addColumn(selection.selected[j] - 1, terms[j]);
   }
@@ -84,7 +86,8 @@ void convertToEngineering(const ChannelSelection& selection,
 
 void convertToEngineering(const ChannelSelection& selection,
                           const core::CoefficientTable& coefficients,
-                          const TlmFrameTable& frames, EngineeringTable* table) {
+                          const TlmFrameTable& frames,
+                          EngineeringTable* table) {
   table->reset(frames);
   addColumns(selection, coefficients, table);
 }
@@ -97,7 +100,8 @@ std::string columnTitle(std::string& text, core::FieldDelimiter delimiter) {
                : std::string();
   }
   size_t deleted = 0;
-  while (text.size() > kDelimitedTitleStart && text[kDelimitedTitleStart] == ' ') {
+  while (text.size() > kDelimitedTitleStart &&
+         text[kDelimitedTitleStart] == ' ') {
     text.erase(kDelimitedTitleStart, 1);
     ++deleted;
   }
@@ -107,15 +111,12 @@ std::string columnTitle(std::string& text, core::FieldDelimiter delimiter) {
   return text.substr(kDelimitedTitleStart, kDelimitedTitleLength - deleted);
 }
 
-core::Status writeTelemetryTable(core::TextWriter& output,
-                                 core::CaptureStream& capture,
-                                 core::FieldDelimiter delimiter,
-                                 const TlmReading& reading,
-                                 const ChannelSelection& selection,
-                                 MenuItems& items,
-                                 const EngineeringTable& table,
-                                 core::ErrorLog& log,
-                                 const core::DamageReporter& reporter) {
+core::Status writeTelemetryTable(
+    core::TextWriter& output, core::CaptureStream& capture,
+    core::FieldDelimiter delimiter, const TlmReading& reading,
+    const ChannelSelection& selection, MenuItems& items,
+    const EngineeringTable& table, core::ErrorLog& log,
+    const core::DamageReporter& reporter) {
   output.writeLine(core::tableDateLine(reading.satellite_name, reading.time));
   output.writeLine(" ");
   output.writeLine(" ");
@@ -156,11 +157,16 @@ const core::Banner& valtabBanner() {
   static const core::Banner banner = {
       "VALTAB       Version 1.10",
       "04/17/92",
-      {"VALTAB.EXE reads data from a raw binary KISS formatted Microsat telemetry data",
-       "file.  It allows you to select either all telemetry parameters or up to 16",
-       "parameters of interest, converts the data into engineering units, and saves it",
-       "to an ASCII file.  This file may be imported into a spreadsheet program, dumped",
-       "to a printer, or dumped to the screen for further analysis and/or plotting."},
+      {"VALTAB.EXE reads data from a raw binary KISS formatted Microsat "
+       "telemetry data",
+       "file.  It allows you to select either all telemetry parameters or up "
+       "to 16",
+       "parameters of interest, converts the data into engineering units, and "
+       "saves it",
+       "to an ASCII file.  This file may be imported into a spreadsheet "
+       "program, dumped",
+       "to a printer, or dumped to the screen for further analysis and/or "
+       "plotting."},
   };
   return banner;
 }
@@ -205,7 +211,8 @@ core::Status runValtab(core::Console& console, core::ErrorLog& log,
   }
 
   core::CoefficientTable coefficients;
-  status = core::loadCoefficients(console, reading.satellite_name, &coefficients);
+  status =
+      core::loadCoefficients(console, reading.satellite_name, &coefficients);
   if (!status.ok()) return core::stopWithEmptyOutput(output, status);
 
   ChannelSelection selection;

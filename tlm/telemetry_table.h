@@ -52,9 +52,13 @@ class EngineeringTable {
     return channel > kMaxTlmChannel ? 0 : frame.raw_value[channel];
   }
   int channel(int column) const { return columns_[column].channel; }
-  const ColumnValues& values(int column) const { return columns_[column].values; }
+  const ColumnValues& values(int column) const {
+    return columns_[column].values;
+  }
   int columns() const { return static_cast<int>(columns_.size()) - 1; }
-  int frames() const { return frames_ == nullptr ? 0 : frames_->completeFrames(); }
+  int frames() const {
+    return frames_ == nullptr ? 0 : frames_->completeFrames();
+  }
 
   // For convertToEngineering: the columns of `frames`, or of no table
   // (frames are then given one by one).
@@ -91,15 +95,12 @@ void convertToEngineering(const ChannelSelection& selection,
 // closed here), each written as its frame completes, so that no frame is
 // held: memory stays the same for any size of capture. The second walk
 // reports nothing; its damage was reported and counted in the first.
-core::Status writeTelemetryTable(core::TextWriter& output,
-                                 core::CaptureStream& capture,
-                                 core::FieldDelimiter delimiter,
-                                 const TlmReading& reading,
-                                 const ChannelSelection& selection,
-                                 MenuItems& items,
-                                 const EngineeringTable& table,
-                                 core::ErrorLog& log,
-                                 const core::DamageReporter& reporter);
+core::Status writeTelemetryTable(
+    core::TextWriter& output, core::CaptureStream& capture,
+    core::FieldDelimiter delimiter, const TlmReading& reading,
+    const ChannelSelection& selection, MenuItems& items,
+    const EngineeringTable& table, core::ErrorLog& log,
+    const core::DamageReporter& reporter);
 
 // The column title of one selection entry, as written on line 4 (for a
 // delimited table without its delimiter). Edits `text` in place.

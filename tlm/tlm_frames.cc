@@ -33,7 +33,8 @@ void readTlmBody(core::CaptureStream& stream, core::DamageReporter& reporter,
   reading.time = core::toCalendar(seconds);
   if (frame != nullptr) {
     const std::string text = core::timeOfDayText(reading.time);
-    std::copy_n(text.data(), frame->frame_time.size(), frame->frame_time.data());
+    std::copy_n(text.data(), frame->frame_time.size(),
+                frame->frame_time.data());
   }
 
   uint8_t* raw = frame != nullptr ? frame->raw_value.data() : nullptr;

@@ -74,10 +74,12 @@ class TlmFrameTable {
  private:
   static constexpr int kBlockFrames = 4096;
   const TlmFrame& slot(int frame) const {
-    return sink_ ? single_ : blocks_[frame / kBlockFrames][frame % kBlockFrames];
+    return sink_ ? single_
+                 : blocks_[frame / kBlockFrames][frame % kBlockFrames];
   }
   TlmFrame& slot(int frame) {
-    return sink_ ? single_ : blocks_[frame / kBlockFrames][frame % kBlockFrames];
+    return sink_ ? single_
+                 : blocks_[frame / kBlockFrames][frame % kBlockFrames];
   }
 
   std::vector<std::unique_ptr<TlmFrame[]>> blocks_;

@@ -26,7 +26,9 @@ class Random {
     return z ^ (z >> 31);
   }
   uint32_t below(uint32_t n) { return static_cast<uint32_t>(next() % n); }
-  int between(int lo, int hi) { return lo + static_cast<int>(below(hi - lo + 1)); }
+  int between(int lo, int hi) {
+    return lo + static_cast<int>(below(hi - lo + 1));
+  }
   bool oneIn(uint32_t n) { return below(n) == 0; }
 
  private:
@@ -213,8 +215,8 @@ std::string tlmInfo(int32_t seconds, const std::vector<TlmPair>& pairs) {
 
 std::string wodchInfo(const std::vector<int>& ids, int32_t seconds,
                       HexDigits digits, char first_fill) {
-  const char* hex = digits == HexDigits::kUpper ? "0123456789ABCDEF"
-                                                : "0123456789abcdef";
+  const char* hex =
+      digits == HexDigits::kUpper ? "0123456789ABCDEF" : "0123456789abcdef";
   std::string s = timeField(seconds);
   for (size_t i = 0; i < ids.size(); ++i) {
     int id = ids[i] & 0xFF;
@@ -236,9 +238,9 @@ std::string wodInfo(const std::vector<WodRecord>& records) {
 }
 
 CaptureBuilder& CaptureBuilder::appendFrame(
-    uint8_t command, std::string_view dest, int dest_ssid,
-    std::string_view src, int src_ssid,
-    const std::vector<Address>& digipeaters, std::string_view sent_info) {
+    uint8_t command, std::string_view dest, int dest_ssid, std::string_view src,
+    int src_ssid, const std::vector<Address>& digipeaters,
+    std::string_view sent_info) {
   bytes_ += kFend;
   bytes_ += static_cast<char>(command);
   bytes_ += ax25Address(dest, dest_ssid, false);
@@ -268,8 +270,8 @@ CaptureBuilder& CaptureBuilder::frame(std::string_view dest, int dest_ssid,
 }
 
 CaptureBuilder& CaptureBuilder::frameAsSent(std::string_view dest,
-                                            int dest_ssid,
-                                            std::string_view src, int src_ssid,
+                                            int dest_ssid, std::string_view src,
+                                            int src_ssid,
                                             std::string_view sent_info) {
   return appendFrame(0, dest, dest_ssid, src, src_ssid, {}, sent_info);
 }
@@ -329,8 +331,7 @@ CaptureBuilder& CaptureBuilder::oversized(std::string_view dest,
   return frameAsSent(dest, 0, src, source_ssid_, info);
 }
 
-CaptureBuilder& CaptureBuilder::otherCommand(uint8_t cmd,
-                                             std::string_view dest,
+CaptureBuilder& CaptureBuilder::otherCommand(uint8_t cmd, std::string_view dest,
                                              std::string_view src,
                                              std::string_view info) {
   return appendFrame(cmd, dest, 0, src, source_ssid_, {}, kissEscape(info));
@@ -394,8 +395,8 @@ CaptureCounts generateMixed(uint64_t seed, uint64_t approx_bytes,
     } else if (pick < 85) {
       std::vector<WodRecord> records;
       for (int r = rng.between(5, 8); r > 0; --r)
-        records.push_back(wodRecord(rng, wod_clock.next(rng, 12, n),
-                                    ids.size(), 6));
+        records.push_back(
+            wodRecord(rng, wod_clock.next(rng, 12, n), ids.size(), 6));
       e.out().wod(sat, records);
       ++n.wod_frames;
     } else if (pick < 87) {
@@ -500,8 +501,7 @@ std::string wodCapture(const WodOptions& options, CaptureCounts* counts) {
 
 std::string tlmCapture(uint64_t frames, uint64_t seed, CaptureCounts* counts) {
   return collect(
-      [&](const ChunkSink& s) { return generateTlm(frames, seed, s); },
-      counts);
+      [&](const ChunkSink& s) { return generateTlm(frames, seed, s); }, counts);
 }
 
 FileSink::FileSink(const std::string& path)

@@ -116,8 +116,7 @@ class CaptureBuilder {
 
  private:
   CaptureBuilder& appendFrame(uint8_t command, std::string_view dest,
-                              int dest_ssid, std::string_view src,
-                              int src_ssid,
+                              int dest_ssid, std::string_view src, int src_ssid,
                               const std::vector<Address>& digipeaters,
                               std::string_view sent_info);
 

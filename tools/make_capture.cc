@@ -152,8 +152,8 @@ int main(int argc, char** argv) {
   }
 
   capture_builder::FileSink file(out);
-  capture_builder::CaptureCounts counts = generate(
-      [&file](std::string_view chunk) { return file.write(chunk); });
+  capture_builder::CaptureCounts counts =
+      generate([&file](std::string_view chunk) { return file.write(chunk); });
   std::string err;
   if (!file.close(&err)) {
     std::fprintf(stderr, "make_capture: cannot write %s\n", err.c_str());

@@ -165,8 +165,7 @@ const std::vector<Coefficient> kWeber = {
 // Passes
 
 // One TLM frame's pairs: every channel of `nominal`, wobbled by one count.
-std::vector<cb::TlmPair> tlmPairs(const std::vector<int>& nominal,
-                                  Wobble& w) {
+std::vector<cb::TlmPair> tlmPairs(const std::vector<int>& nominal, Wobble& w) {
   std::vector<cb::TlmPair> pairs;
   for (size_t ch = 0; ch < nominal.size(); ++ch)
     pairs.emplace_back(static_cast<uint8_t>(ch),
@@ -181,10 +180,11 @@ void setValue(std::vector<cb::TlmPair>& pairs, int channel, int value) {
 // Status bytes: mode, power and switch flags that stay, an uptime counter
 // that runs, and a byte of value DB that the downlink has to escape.
 std::string statusBytes(int count, int frame, int uptime) {
-  std::string s = cb::byteString({0x05, 0x3C, 0x80, 0x01, uptime & 0xFF,
-                                  (uptime >> 8) & 0xFF, 0x00, 0xDB, 0x12,
-                                  0x00, 0x20 + frame, 0x7F, 0x0F, 0xA5, 0x00,
-                                  0x44, 0x01, 0x90, 0x00, 0x3E});
+  std::string s = cb::byteString(
+      {0x05, 0x3C, 0x80, 0x01, uptime & 0xFF, (uptime >> 8) & 0xFF,
+       0x00, 0xDB, 0x12, 0x00, 0x20 + frame,  0x7F,
+       0x0F, 0xA5, 0x00, 0x44, 0x01,          0x90,
+       0x00, 0x3E});
   s.resize(count);
   return s;
 }
@@ -225,9 +225,9 @@ std::string pacsatPass() {
     // Eclipse until 12:02, then the array comes up in the sun.
     int array = r < 22 ? 0x03 + (r % 2) : 0xBD + (r % 6);
     int edac = 0xD6 + r / 6;  // counts up through DB
-    wod.push_back(record(wod_start + 60 * r,
-                         {0xA4 + w.next(1), array, 0x7E - r / 10,
-                          0x80 - r / 12, edac}));
+    wod.push_back(
+        record(wod_start + 60 * r,
+               {0xA4 + w.next(1), array, 0x7E - r / 10, 0x80 - r / 12, edac}));
   }
   auto wodFrame = [&](int f) {
     std::vector<cb::WodRecord> recs(wod.begin() + 5 * f,
@@ -240,9 +240,9 @@ std::string pacsatPass() {
   auto tlm = [&](int32_t t) {
     std::vector<cb::TlmPair> pairs = tlmPairs(nominal, w);
     for (int ch : {1, 3, 5, 7, 9}) setValue(pairs, ch, 0x18 + 6 * w.next(4));
-    setValue(pairs, 0x0D, 0xDA + frame % 2);      // 8.56 V every other frame
-    setValue(pairs, 0x13, 0xBE + frame % 5);      // +Z array through C0
-    setValue(pairs, 0x14, 0x86 - frame / 4);      // receiver warms up
+    setValue(pairs, 0x0D, 0xDA + frame % 2);  // 8.56 V every other frame
+    setValue(pairs, 0x13, 0xBE + frame % 5);  // +Z array through C0
+    setValue(pairs, 0x14, 0x86 - frame / 4);  // receiver warms up
     setValue(pairs, 0x15, 0x88 - frame / 5);
     b.tlm(sat, t, pairs);
     ++frame;
@@ -254,39 +254,39 @@ std::string pacsatPass() {
 
   // The capture starts in the tail of a frame heard before the pass.
   b.raw(cb::byteString({0x2E, 0x11, 0x7D, 0x03, 0x56, 0x01, 0xC0}));
-  tlm(aos);                                   // 13:05:09
+  tlm(aos);  // 13:05:09
   statusFrame(aos + 22);
-  tlm(aos + 61);                              // 13:06:10
+  tlm(aos + 61);  // 13:06:10
   b.wodch(sat, {0x0A, 0x13, 0x16, 0x17, 0xFF}, aos + 86);
   wodFrame(0);
   wodFrame(1);
-  tlm(aos + 119);                             // 13:07:08
+  tlm(aos + 119);  // 13:07:08
   statusFrame(aos + 140);
   wodFrame(2);
   b.illegalCallSign("TLM", sat, cb::tlmInfo(aos + 170, {{0, 0x66}}));
-  tlm(aos + 182);                             // 13:08:11
+  tlm(aos + 182);  // 13:08:11
   statusFrame(nextEscapedTime(aos + 183));
   wodFrame(3);
-  wodFrame(2);                                // heard again
-  tlm(aos + 240);                             // 13:09:09
+  wodFrame(2);     // heard again
+  tlm(aos + 240);  // 13:09:09
   statusFrame(aos + 262);
   wodFrame(4);
-  tlm(aos + 303);                             // 13:10:12
+  tlm(aos + 303);  // 13:10:12
   b.oversized("TLM", sat, 255, aos + 331);
   wodFrame(5);
-  tlm(aos + 361);                             // 13:11:10
+  tlm(aos + 361);  // 13:11:10
   statusFrame(aos + 385);
   wodFrame(7);
   wodFrame(6);
-  tlm(aos + 419);                             // 13:12:08
+  tlm(aos + 419);                                         // 13:12:08
   b.raw(cb::byteString({0x13, 0x5A, 0xE7, 0x02, 0xC0}));  // noise burst
-  tlm(aos + 482);                             // 13:13:11
+  tlm(aos + 482);                                         // 13:13:11
   statusFrame(aos + 505);
-  tlm(aos + 540);                             // 13:14:09
-  tlm(aos + 603);                             // 13:15:12
+  tlm(aos + 540);  // 13:14:09
+  tlm(aos + 603);  // 13:15:12
   statusFrame(aos + 630);
-  tlm(aos + 661);                             // 13:16:10
-  tlm(aos + 720);                             // 13:17:09
+  tlm(aos + 661);  // 13:16:10
+  tlm(aos + 720);  // 13:17:09
   return b.bytes();
 }
 
@@ -321,15 +321,14 @@ std::string lusatPass() {
   std::vector<cb::WodRecord> wod;
   const int32_t wod_start = cb::utcSeconds(1992, 4, 20, 1, 10, 0);
   for (int r = 0; r < 24; ++r)
-    wod.push_back(record(wod_start + 120 * r,
-                         {0x8A - r / 2, 0xB6 + (r % 4), 0x75 - r / 8,
-                          0x40 + 7 * r}));
+    wod.push_back(record(wod_start + 120 * r, {0x8A - r / 2, 0xB6 + (r % 4),
+                                               0x75 - r / 8, 0x40 + 7 * r}));
   auto wodFrame = [&](int f) {
     b.wod(sat, std::vector<cb::WodRecord>(wod.begin() + 4 * f,
                                           wod.begin() + 4 * f + 4));
   };
 
-  tlm(aos);                                   // 02:47:33
+  tlm(aos);  // 02:47:33
   tlm(aos + 60);
   statusFrame(aos + 75);
   b.wodch(sat, {0x10, 0x05, 0x1D, 0x2A}, aos + 90);
@@ -340,7 +339,7 @@ std::string lusatPass() {
   wodFrame(3);
   statusFrame(aos + 150);
   tlm(aos + 180);
-  wodFrame(3);                                // heard again
+  wodFrame(3);  // heard again
   wodFrame(4);
   tlm(aos + 241);
   statusFrame(nextEscapedTime(aos + 242));
@@ -366,9 +365,8 @@ std::string dovePass() {
   Wobble w(421);
   const int32_t aos = cb::utcSeconds(1992, 4, 21, 9, 31, 7);
   const std::vector<int> nominal = {
-      0x64, 0x1C, 0x62, 0x18, 0x70, 0x15, 0x6A, 0x19,
-      0x6C, 0x13, 0xA3, 0xB0, 0xE6, 0xD9, 0x72, 0x85,
-      0xC6, 0xAA, 0x03, 0xC0, 0x84, 0x8A, 0x7B, 0x7D,
+      0x64, 0x1C, 0x62, 0x18, 0x70, 0x15, 0x6A, 0x19, 0x6C, 0x13, 0xA3, 0xB0,
+      0xE6, 0xD9, 0x72, 0x85, 0xC6, 0xAA, 0x03, 0xC0, 0x84, 0x8A, 0x7B, 0x7D,
   };
   int status = 0;
   for (int f = 0; f < 10; ++f) {
@@ -395,9 +393,8 @@ std::string weberPass() {
   Wobble w(422);
   const int32_t aos = cb::utcSeconds(1992, 4, 22, 19, 18, 44);
   const std::vector<int> nominal = {
-      0x68, 0x16, 0x66, 0x12, 0x6C, 0x14, 0x69, 0x17,
-      0x6B, 0x15, 0xA4, 0xB1, 0xE7, 0xDB, 0x8F, 0x10,
-      0xC8, 0x55, 0x02, 0xC1, 0x85, 0x40, 0x7D, 0x7F,
+      0x68, 0x16, 0x66, 0x12, 0x6C, 0x14, 0x69, 0x17, 0x6B, 0x15, 0xA4, 0xB1,
+      0xE7, 0xDB, 0x8F, 0x10, 0xC8, 0x55, 0x02, 0xC1, 0x85, 0x40, 0x7D, 0x7F,
   };
   int status = 0;
   auto statusFrame = [&](int32_t t) {
@@ -406,8 +403,8 @@ std::string weberPass() {
   std::vector<cb::WodRecord> wod;
   const int32_t wod_start = cb::utcSeconds(1992, 4, 22, 18, 40, 0);
   for (int r = 0; r < 24; ++r)
-    wod.push_back(record(wod_start + 30 * r, {0x90 - r, 0x18 + (r % 5),
-                                              0xC0 + (r % 3) - 1}));
+    wod.push_back(record(wod_start + 30 * r,
+                         {0x90 - r, 0x18 + (r % 5), 0xC0 + (r % 3) - 1}));
   auto wodFrame = [&](int f) {
     std::vector<cb::WodRecord> recs(wod.begin() + 6 * f,
                                     wod.begin() + 6 * f + 6);

@@ -32,7 +32,8 @@ double seconds(const std::function<void()>& work, int rounds) {
   for (int i = 0; i < rounds; ++i) {
     auto start = std::chrono::steady_clock::now();
     work();
-    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    std::chrono::duration<double> took =
+        std::chrono::steady_clock::now() - start;
     if (took.count() < best) best = took.count();
   }
   return best;
@@ -84,34 +85,40 @@ int main(int argc, char** argv) {
   size_t tlm_frames = 0, wod_records = 0;
 
   double plain = seconds(plainRead, rounds);
-  double skip = !wanted("skip") ? 0 : seconds(walk(core::FrameKind::kStatus, [](core::CaptureStream& s) {
-                          s.skipToFrameEnd();
-                        }),
-                        rounds);
-  double tlm = !wanted("tlm") ? 0 : seconds(walk(core::FrameKind::kTlm,
-                            [&](core::CaptureStream& s) {
-                              readTlmBody(s, reporter, reading, nullptr);
-                              ++tlm_frames;
-                            }),
-                       rounds);
-  double wod = !wanted("wod") ? 0 : seconds(walk(core::FrameKind::kWodRecords,
-                            [&](core::CaptureStream& s) {
-                              records.reset();
-                              readWodRecords(s, reporter, list, records, &name);
-                              wod_records += records.count();
-                            }),
-                       rounds);
+  double skip =
+      !wanted("skip")
+          ? 0
+          : seconds(walk(core::FrameKind::kStatus,
+                         [](core::CaptureStream& s) { s.skipToFrameEnd(); }),
+                    rounds);
+  double tlm = !wanted("tlm")
+                   ? 0
+                   : seconds(walk(core::FrameKind::kTlm,
+                                  [&](core::CaptureStream& s) {
+                                    readTlmBody(s, reporter, reading, nullptr);
+                                    ++tlm_frames;
+                                  }),
+                             rounds);
+  double wod = !wanted("wod") ? 0
+                              : seconds(walk(core::FrameKind::kWodRecords,
+                                             [&](core::CaptureStream& s) {
+                                               records.reset();
+                                               readWodRecords(s, reporter, list,
+                                                              records, &name);
+                                               wod_records += records.count();
+                                             }),
+                                        rounds);
 
   const double mb = bytes / 1e6;
   std::printf("capture: %s, %.1f MB\n", path.c_str(), mb);
-  std::printf("%-34s %8.3f s %9.1f MB/s  %5.2fx of plain\n", "plain block read", plain,
-              mb / plain, 1.0);
-  std::printf("%-34s %8.3f s %9.1f MB/s  %5.2fx\n", "walk, STATUS frames skipped", skip,
-              mb / skip, skip / plain);
-  std::printf("%-34s %8.3f s %9.1f MB/s  %5.2fx\n", "walk, TLM frames decoded", tlm,
-              mb / tlm, tlm / plain);
-  std::printf("%-34s %8.3f s %9.1f MB/s  %5.2fx\n", "walk, WOD frames decoded", wod,
-              mb / wod, wod / plain);
+  std::printf("%-34s %8.3f s %9.1f MB/s  %5.2fx of plain\n", "plain block read",
+              plain, mb / plain, 1.0);
+  std::printf("%-34s %8.3f s %9.1f MB/s  %5.2fx\n",
+              "walk, STATUS frames skipped", skip, mb / skip, skip / plain);
+  std::printf("%-34s %8.3f s %9.1f MB/s  %5.2fx\n", "walk, TLM frames decoded",
+              tlm, mb / tlm, tlm / plain);
+  std::printf("%-34s %8.3f s %9.1f MB/s  %5.2fx\n", "walk, WOD frames decoded",
+              wod, mb / wod, wod / plain);
   std::printf("TLM frames per walk: %zu, WOD records per walk: %zu\n",
               tlm_frames / rounds, wod_records / rounds);
   struct rusage usage;

@@ -56,7 +56,8 @@ ChannelListResult readWodChannelList(core::CaptureStream& stream,
   size_t length = 0;
   do {
     stream.unescape();
-    if (length < kWodChannelTextLength) text[length++] = static_cast<char>(stream.current());
+    if (length < kWodChannelTextLength)
+      text[length++] = static_cast<char>(stream.current());
     if (!stream.advance()) return ChannelListResult::kCut;
     if (stream.frameTooLong()) {
       core::reportFrameLengthOverflow(stream, reporter);

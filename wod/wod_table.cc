@@ -14,11 +14,16 @@ const core::Banner& orbtabBanner() {
   static const core::Banner banner = {
       "ORBTAB      Version 1.4",
       "04/19/92",
-      {"ORBTAB.EXE processes Microsat telemetry data files (raw data in KISS format)",
-       "looking for WOD information.  When WOD is found, it decodes the WOD telemetry",
-       "data, converts the data into engineering units, time order sorts the data, and",
-       "saves it to an ASCII file.  This data may be imported into a spread sheet",
-       "program, dumped to a printer, or dumped to the screen for further analysis and/",
+      {"ORBTAB.EXE processes Microsat telemetry data files (raw data in KISS "
+       "format)",
+       "looking for WOD information.  When WOD is found, it decodes the WOD "
+       "telemetry",
+       "data, converts the data into engineering units, time order sorts the "
+       "data, and",
+       "saves it to an ASCII file.  This data may be imported into a spread "
+       "sheet",
+       "program, dumped to a printer, or dumped to the screen for further "
+       "analysis and/",
        "or plotting."},
   };
   return banner;
@@ -83,7 +88,8 @@ ChannelColumn channelColumn(const core::CoefficientTable& coefficients,
   std::string_view rest = column.right_aligned;
   rest.remove_prefix(std::min<size_t>(2, rest.size()));
   size_t first = rest.find_first_not_of(' ');
-  column.short_title = first == std::string_view::npos ? "" : rest.substr(first);
+  column.short_title =
+      first == std::string_view::npos ? "" : rest.substr(first);
   return column;
 }
 
@@ -219,9 +225,11 @@ core::Status writeWodTable(core::TextWriter& output,
   counts->duplicates = counts->processed - counts->written;
 
   output.writeLine(" ");
-  output.writeLine(std::to_string(counts->processed) + " WOD records processed");
+  output.writeLine(std::to_string(counts->processed) +
+                   " WOD records processed");
   output.writeLine(" ");
-  output.writeLine(std::to_string(counts->written) + " WOD records written to disk");
+  output.writeLine(std::to_string(counts->written) +
+                   " WOD records written to disk");
   output.writeLine(" ");
   output.writeLine(std::to_string(counts->duplicates) +
                    " Duplicate WOD records encountered");
@@ -234,7 +242,8 @@ core::Status noWodStop(core::Console& console, core::TextWriter& output) {
   console.clearScreen();
   console.moveTo(15, 1);
   console.bell();
-  console.writeLine("WOD Channel IDs NOT found.  WOD Channel ID frame missing or");
+  console.writeLine(
+      "WOD Channel IDs NOT found.  WOD Channel ID frame missing or");
   console.writeLine("no WOD data in this file.  Program Terminated");
   return core::stopWithEmptyOutput(output, core::Status::OwnStop());
 }

@@ -53,8 +53,7 @@ struct ChannelColumn {
 
 // From the coefficient line of `id`; without one, "EDAC" for 255 and
 // "UNKNOWN" otherwise, and the raw sample as the value.
-ChannelColumn channelColumn(const core::CoefficientTable& coefficients,
-                            int id);
+ChannelColumn channelColumn(const core::CoefficientTable& coefficients, int id);
 
 // Line 3: "PACSAT WOD dump of channels: 0C 1F FF ". IDs above FF take as
 // many hexadecimal digits as they need.
@@ -93,8 +92,7 @@ core::Status writeWodTable(core::TextWriter& output,
                            std::string_view satellite_name,
                            const WodChannelList& list,
                            const std::vector<ChannelColumn>& columns,
-                           const WodRecordTable& table,
-                           WodTableCounts* counts);
+                           const WodRecordTable& table, WodTableCounts* counts);
 
 // The whole ORBTAB run, from the log and banner to the log row. `args`
 // excludes the program name.

@@ -58,7 +58,10 @@ Walk walkCapture(const std::string& bytes, core::FrameKind kind,
         s.advance();
         s.header().clear();
       },
-      [&] { return stop_after >= 0 && static_cast<int>(walk.bodies.size()) >= stop_after; });
+      [&] {
+        return stop_after >= 0 &&
+               static_cast<int>(walk.bodies.size()) >= stop_after;
+      });
   EXPECT_TRUE(stream.close().ok());
   if (counts) *counts = reporter.counts();
   return walk;
@@ -75,19 +78,27 @@ TEST(CaptureStreamTest, FramesBetweenDelimitersAreFound) {
       {"empty capture", "", {}},
       {"two frames, each with its own FENDs", two, {"AB", "CD"}},
       {"garbage ahead, starts mid-frame",
-       std::string("xyz\x00\x01", 5) + "\xC0" + two, {"AB", "CD"}},
+       std::string("xyz\x00\x01", 5) + "\xC0" + two,
+       {"AB", "CD"}},
       {"other frame kinds passed over",
-       frame("TLM", "zz") + frame("STATUS", "AB") + frame("WOD", "qq"), {"AB"}},
+       frame("TLM", "zz") + frame("STATUS", "AB") + frame("WOD", "qq"),
+       {"AB"}},
       {"port 1 command byte passed over",
        std::string("\xC0\x10", 2) + frame("STATUS", "XX").substr(2) +
            frame("STATUS", "AB"),
        {"AB"}},
       {"a shared FEND hides the second frame",
-       frame("STATUS", "AB") + frame("STATUS", "CD").substr(1), {"AB"}},
+       frame("STATUS", "AB") + frame("STATUS", "CD").substr(1),
+       {"AB"}},
       {"escapes decode in the body",
-       frame("STATUS", "\xDB\xDC\xDB\xDD\xDB" "A"), {"\xC0\xDB\xDB" "A"}},
+       frame("STATUS",
+             "\xDB\xDC\xDB\xDD\xDB"
+             "A"),
+       {"\xC0\xDB\xDB"
+        "A"}},
       {"a cut frame is not complete",
-       frame("STATUS", "AB") + frame("STATUS", "CDEF").substr(0, 20), {"AB"}},
+       frame("STATUS", "AB") + frame("STATUS", "CDEF").substr(0, 20),
+       {"AB"}},
   };
   for (const Case& c : cases) {
     Walk walk = walkCapture(c.capture, core::FrameKind::kStatus);
@@ -98,7 +109,8 @@ TEST(CaptureStreamTest, FramesBetweenDelimitersAreFound) {
 TEST(CaptureStreamTest, EscapedByteCountsTwoInTheFrameLength) {
   // 14 address bytes, control, PID: the body starts at count 16.
   Walk plain = walkCapture(frame("STATUS", "A"), core::FrameKind::kStatus);
-  Walk escaped = walkCapture(frame("STATUS", "\xDB\xDC"), core::FrameKind::kStatus);
+  Walk escaped =
+      walkCapture(frame("STATUS", "\xDB\xDC"), core::FrameKind::kStatus);
   ASSERT_EQ(plain.lengths.size(), 1u);
   ASSERT_EQ(escaped.lengths.size(), 1u);
   EXPECT_EQ(plain.lengths[0], 17);
@@ -115,12 +127,30 @@ TEST(CaptureStreamTest, BlockEdgesAreInvisible) {
     std::string body;
     std::string expected;
   };
-  const std::string f = frame("STATUS", "\xDB\xDC" "B");
+  const std::string f = frame("STATUS",
+                              "\xDB\xDC"
+                              "B");
   const Case cases[] = {
-      {"FESC last in block", 18, "\xDB\xDC" "B", "\xC0" "B"},
-      {"opening FEND last in block", 0, "\xDB\xDC" "B", "\xC0" "B"},
-      {"KISS command last in block", 1, "\xDB\xDC" "B", "\xC0" "B"},
-      {"closing FEND last in block", f.size() - 1, "\xDB\xDC" "B", "\xC0" "B"},
+      {"FESC last in block", 18,
+       "\xDB\xDC"
+       "B",
+       "\xC0"
+       "B"},
+      {"opening FEND last in block", 0,
+       "\xDB\xDC"
+       "B",
+       "\xC0"
+       "B"},
+      {"KISS command last in block", 1,
+       "\xDB\xDC"
+       "B",
+       "\xC0"
+       "B"},
+      {"closing FEND last in block", f.size() - 1,
+       "\xDB\xDC"
+       "B",
+       "\xC0"
+       "B"},
   };
   for (const Case& c : cases) {
     std::string fr = frame("STATUS", c.body);
@@ -140,7 +170,8 @@ TEST(CaptureStreamTest, LargeCaptureSpanningManyBlocks) {
   std::string capture;
   int frames = 0;
   while (capture.size() < 5 * core::kBlockSize) {
-    capture += frame("STATUS", std::string("\xDB\xDC", 2) + std::to_string(frames));
+    capture +=
+        frame("STATUS", std::string("\xDB\xDC", 2) + std::to_string(frames));
     ++frames;
   }
   Walk walk = walkCapture(capture, core::FrameKind::kStatus);
@@ -163,17 +194,18 @@ TEST(CaptureStreamTest, FrameLengthLimitIs254Bytes) {
   EXPECT_EQ(ok.bodies.size(), 1u);
   EXPECT_EQ(counts.frame_length, 0);
 
-  Walk over = walkCapture(frame("STATUS", std::string(255 - 16, 'a')) +
-                              frame("STATUS", "next"),
-                          core::FrameKind::kStatus, &screen, -1, &counts);
+  Walk over = walkCapture(
+      frame("STATUS", std::string(255 - 16, 'a')) + frame("STATUS", "next"),
+      core::FrameKind::kStatus, &screen, -1, &counts);
   EXPECT_EQ(over.bodies, std::vector<std::string>{"next"});
   EXPECT_EQ(counts.frame_length, 1);
-  EXPECT_EQ(screen.rowText(22), "File: CAP.RAW - Frame Length Overflow Error Logged");
+  EXPECT_EQ(screen.rowText(22),
+            "File: CAP.RAW - Frame Length Overflow Error Logged");
 
   // An escape pair counts two: 237 plain bytes and one pair make 255.
-  Walk escaped = walkCapture(
-      frame("STATUS", std::string(255 - 16 - 2, 'a') + "\xDB\xDC"),
-      core::FrameKind::kStatus, &screen, -1, &counts);
+  Walk escaped =
+      walkCapture(frame("STATUS", std::string(255 - 16 - 2, 'a') + "\xDB\xDC"),
+                  core::FrameKind::kStatus, &screen, -1, &counts);
   EXPECT_TRUE(escaped.bodies.empty());
   EXPECT_EQ(counts.frame_length, 1);
 }

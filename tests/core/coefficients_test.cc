@@ -1,9 +1,8 @@
 #include "core/coefficients.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
@@ -19,25 +18,18 @@ TEST(CoefficientsTest, ReadTermOnFieldTexts) {
     long double value;
   };
   const Case cases[] = {
-      {"+9.202      ", 9.202L},
-      {"   -0.08990 ", -0.0899L},
-      {"0.000250    ", 0.00025L},
-      {"123456789012", 123456789012.0L},
-      {"1.5-0.0899  ", 1.5L},   // runs into the next field
-      {"2.5E2       ", 250.0L},
-      {"-1e-3xyz    ", -0.001L},
-      {"2.5E        ", 0.0L},   // cut inside its exponent
-      {"2.5E+ 3     ", 0.0L},
-      {"            ", 0.0L},
-      {"+           ", 0.0L},
-      {"abc         ", 0.0L},
-      {"1.2.3       ", 1.2L},
-      {".5          ", 0.5L},
+      {"+9.202      ", 9.202L},      {"   -0.08990 ", -0.0899L},
+      {"0.000250    ", 0.00025L},    {"123456789012", 123456789012.0L},
+      {"1.5-0.0899  ", 1.5L},  // runs into the next field
+      {"2.5E2       ", 250.0L},      {"-1e-3xyz    ", -0.001L},
+      {"2.5E        ", 0.0L},  // cut inside its exponent
+      {"2.5E+ 3     ", 0.0L},        {"            ", 0.0L},
+      {"+           ", 0.0L},        {"abc         ", 0.0L},
+      {"1.2.3       ", 1.2L},        {".5          ", 0.5L},
       {"1.2345678E-1", 0.12345678L},  // an exponent that just fits
       {"1.23456789E-", 0.0L},         // the field's end cuts the exponent
       {"- 5         ", 0.0L},         // a sign apart from its digits
-      {"  +7e+1,8   ", 70.0L},
-      {"1.7E38      ", 1.7e38L},
+      {"  +7e+1,8   ", 70.0L},       {"1.7E38      ", 1.7e38L},
       {"1.8E38      ", 0.0L},  // beyond the largest 6-byte real
       {"1E-39       ", 0.0L},  // below the smallest: 0
   };
@@ -55,13 +47,16 @@ TEST(CoefficientsTest, EngineeringValue) {
   EXPECT_EQ(core::fixedPoint4(core::engineeringValue(terms, 100)), "300.5000");
   core::ChannelTerms identity;
   EXPECT_EQ(core::engineeringValue(identity, 255), 255.0L);
-  EXPECT_EQ(core::engineeringValue(core::ChannelTerms{-1.25L, 0, 0}, 0), -1.25L);
+  EXPECT_EQ(core::engineeringValue(core::ChannelTerms{-1.25L, 0, 0}, 0),
+            -1.25L);
 }
 
 TEST(CoefficientsTest, Real48KeepsFortySignificantBits) {
-  EXPECT_EQ(core::toReal48(1.0L + std::ldexp(1.0L, -39)), 1.0L + std::ldexp(1.0L, -39));
+  EXPECT_EQ(core::toReal48(1.0L + std::ldexp(1.0L, -39)),
+            1.0L + std::ldexp(1.0L, -39));
   EXPECT_EQ(core::toReal48(1.0L + std::ldexp(1.0L, -41)), 1.0L);
-  EXPECT_EQ(core::toReal48(0.1L), std::ldexp(std::nearbyint(std::ldexp(0.1L, 43)), -43));
+  EXPECT_EQ(core::toReal48(0.1L),
+            std::ldexp(std::nearbyint(std::ldexp(0.1L, 43)), -43));
 }
 
 TEST(CoefficientsTest, FixedPointRoundsHalfAwayFromZero) {
@@ -70,10 +65,18 @@ TEST(CoefficientsTest, FixedPointRoundsHalfAwayFromZero) {
     const char* text;
   };
   const Case cases[] = {
-      {0.03125L, "0.0313"},   {-0.03125L, "-0.0313"}, {12.5L, "12.5000"},
-      {7.0L, "7.0000"},       {0.0L, "0.0000"},       {-1.5L, "-1.5000"},
-      {0.00004L, "0.0000"},   {0.09375L, "0.0938"},   {-0.09375L, "-0.0938"},
-      {1.03125L, "1.0313"},   {2.71828L, "2.7183"},   {255.0L, "255.0000"},
+      {0.03125L, "0.0313"},
+      {-0.03125L, "-0.0313"},
+      {12.5L, "12.5000"},
+      {7.0L, "7.0000"},
+      {0.0L, "0.0000"},
+      {-1.5L, "-1.5000"},
+      {0.00004L, "0.0000"},
+      {0.09375L, "0.0938"},
+      {-0.09375L, "-0.0938"},
+      {1.03125L, "1.0313"},
+      {2.71828L, "2.7183"},
+      {255.0L, "255.0000"},
       {99999.96875L, "99999.9688"},
   };
   for (const Case& c : cases) {
@@ -85,9 +88,11 @@ TEST(CoefficientsTest, LabelEdits) {
   std::string label = "12:ABC:DEF" + std::string(11, ' ');
   std::string tidy = core::tidyLabel(label);
   EXPECT_EQ(tidy, "12ABCDEF" + std::string(12, ' '));
-  EXPECT_EQ(core::rightJustifyLabel(tidy), "12AB" + std::string(12, ' ') + "CDEF");
+  EXPECT_EQ(core::rightJustifyLabel(tidy),
+            "12AB" + std::string(12, ' ') + "CDEF");
 
-  EXPECT_EQ(core::tidyLabel("**" + std::string(" 0: Rx D DISC") + std::string(8, ' ')),
+  EXPECT_EQ(core::tidyLabel("**" + std::string(" 0: Rx D DISC") +
+                            std::string(8, ' ')),
             "**0 Rx D DISC" + std::string(9, ' '));
   // A 22nd character "+" goes first (a prefix pushed the sign into reach).
   std::string with_plus = std::string(21, 'a') + "+9";
@@ -98,10 +103,11 @@ TEST(CoefficientsTest, LabelEdits) {
 }
 
 TEST(CoefficientsTest, ParsingTheFileText) {
-  std::string text =
-      "   0: first\r\n\r\n\t\t1: second\r\n" + std::string(85, 'x') + "\n" +
-      "3: after a long line\r" + "4: cr only\r\x1a" + "never";
-  core::CoefficientTable table = core::parseCoefficientText(text.substr(0, text.find('\x1a')));
+  std::string text = "   0: first\r\n\r\n\t\t1: second\r\n" +
+                     std::string(85, 'x') + "\n" + "3: after a long line\r" +
+                     "4: cr only\r\x1a" + "never";
+  core::CoefficientTable table =
+      core::parseCoefficientText(text.substr(0, text.find('\x1a')));
   ASSERT_EQ(table.lineCount(), 5u);
   EXPECT_EQ(table.lines[0], " 0: first");
   EXPECT_EQ(table.lines[1], " 1: second");
@@ -162,8 +168,9 @@ TEST_F(LoadTest, MissingFileEndsWithTheMessage) {
     core::Status status = core::loadCoefficients(screen, name, &table);
     EXPECT_FALSE(status.ok()) << name;
     EXPECT_EQ(status.exitCode(), 0);
-    EXPECT_EQ(screen.rowText(20),
-              "Could not find the file with the decoding equation coeficients!");
+    EXPECT_EQ(
+        screen.rowText(20),
+        "Could not find the file with the decoding equation coeficients!");
     EXPECT_EQ(screen.rowText(21), "");
     EXPECT_EQ(screen.rowText(22), "Program Aborted!");
     EXPECT_EQ(screen.bellCount(), 2);

@@ -201,7 +201,8 @@ TEST(KeyDecoderTest, TurnsByteSequencesIntoKeys) {
       {"\x1b[1\rz", "ext00 Enter z"},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(decodeAll(c.bytes), c.keys) << "bytes: " << ::testing::PrintToString(c.bytes);
+    EXPECT_EQ(decodeAll(c.bytes), c.keys)
+        << "bytes: " << ::testing::PrintToString(c.bytes);
   }
 }
 

@@ -1,10 +1,9 @@
 #include "core/dos_files.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
@@ -53,7 +52,8 @@ TEST(DosFilesTest, WildcardMatching) {
 }
 
 TEST(DosFilesTest, DosNameForm) {
-  for (const char* good : {"A", "ABCDEFGH", "ABCDEFGH.TXT", "X.Y", "03151230.16R"}) {
+  for (const char* good :
+       {"A", "ABCDEFGH", "ABCDEFGH.TXT", "X.Y", "03151230.16R"}) {
     EXPECT_TRUE(core::isDosName(good)) << good;
   }
   for (const char* bad : {"", "ABCDEFGHI", "A.TEXT", "A.", "A.B.C", ".A", "A B",
@@ -95,7 +95,8 @@ TEST(DosFilesTest, CaseBlindPathsAndExclusiveCreate) {
   int fd = -1;
   ASSERT_TRUE(core::createNewFile(dir.path() + "/WOD/PACSAT/X.RAW", &fd).ok());
   close(fd);
-  core::Status again = core::createNewFile(dir.path() + "/wod/pacsat/X.RAW", &fd);
+  core::Status again =
+      core::createNewFile(dir.path() + "/wod/pacsat/X.RAW", &fd);
   EXPECT_EQ(again.exitCode(), EEXIST);
   EXPECT_TRUE(core::existsCaseBlind(dir.path() + "/wod/pacsat/x.raw"));
 }
@@ -110,7 +111,8 @@ TEST(DosFilesTest, RenameNeverReplaces) {
   EXPECT_EQ(test_support::readFile(dir.file("taken.16r")), "keep");
   EXPECT_EQ(test_support::readFile(dir.file("OLD.RAW")), "old");
 
-  ASSERT_TRUE(core::renameNoReplace(dir.file("OLD.RAW"), dir.file("NEW.16R")).ok());
+  ASSERT_TRUE(
+      core::renameNoReplace(dir.file("OLD.RAW"), dir.file("NEW.16R")).ok());
   EXPECT_EQ(test_support::readFile(dir.file("NEW.16R")), "old");
   EXPECT_FALSE(test_support::fileExists(dir.file("OLD.RAW")));
 }

@@ -63,13 +63,15 @@ TEST(ErrorLogTest, CentredLines) {
 }
 
 TEST(ErrorLogTest, BannerAndDelimiterRows) {
-  core::Banner banner{"ORBTAB      Version 1.4", "04/19/92",
+  core::Banner banner{"ORBTAB      Version 1.4",
+                      "04/19/92",
                       {"one", "two", "three", "four", "five", "six"}};
   core::MemoryScreen screen;
   core::showBanner(screen, banner, false);
   core::FieldDelimiter d = core::readDelimiterOption(screen, {"/C", "/t"});
   EXPECT_EQ(d, core::FieldDelimiter::kComma);
-  EXPECT_EQ(screen.rowText(4), std::string(28, ' ') + "ORBTAB      Version 1.4");
+  EXPECT_EQ(screen.rowText(4),
+            std::string(28, ' ') + "ORBTAB      Version 1.4");
   EXPECT_EQ(screen.rowText(6), std::string(36, ' ') + "04/19/92");
   EXPECT_EQ(screen.rowText(10), "one");
   EXPECT_EQ(screen.rowText(15), "six");
@@ -85,9 +87,11 @@ TEST(ErrorLogTest, BannerAndDelimiterRows) {
       {{}, core::FieldDelimiter::kSpace, "Using space delimited fields."},
       {{"/c"}, core::FieldDelimiter::kComma, "Using Comma Delimited Fields."},
       {{"/T"}, core::FieldDelimiter::kTab, "Using Tab Delimited Fields."},
-      {{"/x"}, core::FieldDelimiter::kSpace,
+      {{"/x"},
+       core::FieldDelimiter::kSpace,
        "Invalid Command Line prompt.  /c or /t only.  Using default setting"},
-      {{"/tab"}, core::FieldDelimiter::kSpace,
+      {{"/tab"},
+       core::FieldDelimiter::kSpace,
        "Invalid Command Line prompt.  /c or /t only.  Using default setting"},
   };
   for (const Case& c : cases) {
@@ -111,7 +115,8 @@ PromptRun runPrompts(core::MemoryScreen& screen, const ScopedTempDir& dir) {
   core::CaptureStream capture(core::kLongHeaderCapacity);
   core::TextWriter output;
   PromptRun run;
-  run.status = core::openRunFiles(screen, reporter, capture, output, &run.files);
+  run.status =
+      core::openRunFiles(screen, reporter, capture, output, &run.files);
   run.counts = reporter.counts();
   run.reporter_name = reporter.fileName();
   EXPECT_TRUE(output.close().ok());
@@ -161,9 +166,10 @@ TEST_F(PromptTest, RepeatsUntilNamesAreAcceptable) {
   EXPECT_EQ(screen.rowText(22), "Input File Name:   pa920419.raw");
   EXPECT_EQ(screen.rowText(23), "Output File Name:  Q");
   EXPECT_EQ(screen.bellCount(), 2);
-  EXPECT_NE(screen.transcript().find("\aMISSING.RAW not found!  Enter file name "
-                                     "again or Q to quit\n@22,1Input File Name:   "),
-            std::string::npos)
+  EXPECT_NE(
+      screen.transcript().find("\aMISSING.RAW not found!  Enter file name "
+                               "again or Q to quit\n@22,1Input File Name:   "),
+      std::string::npos)
       << screen.transcript();
 }
 

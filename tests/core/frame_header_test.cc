@@ -22,7 +22,8 @@ struct Parsed {
 
 // Walks `bytes` wanting every frame kind the header may start with and
 // records the header text the decoder sees.
-Parsed parse(const std::string& bytes, size_t capacity = core::kLongHeaderCapacity) {
+Parsed parse(const std::string& bytes,
+             size_t capacity = core::kLongHeaderCapacity) {
   test_support::ScopedTempDir dir;
   test_support::writeFile(dir.file("F.RAW"), bytes);
   core::MemoryScreen screen;
@@ -31,7 +32,8 @@ Parsed parse(const std::string& bytes, size_t capacity = core::kLongHeaderCapaci
   core::CaptureStream stream(capacity);
   EXPECT_TRUE(stream.open(dir.file("F.RAW")).ok());
   Parsed parsed;
-  for (core::FrameKind kind : {core::FrameKind::kTlm, core::FrameKind::kWodRecords}) {
+  for (core::FrameKind kind :
+       {core::FrameKind::kTlm, core::FrameKind::kWodRecords}) {
     EXPECT_TRUE(stream.rewind().ok());
     core::walkFrames(
         stream, reporter, kind,
@@ -48,7 +50,8 @@ Parsed parse(const std::string& bytes, size_t capacity = core::kLongHeaderCapaci
   return parsed;
 }
 
-std::string frameWith(const std::string& addresses, const std::string& body = "abc") {
+std::string frameWith(const std::string& addresses,
+                      const std::string& body = "abc") {
   return std::string("\xC0\x00", 2) + addresses + "\x03\xF0" + body + "\xC0";
 }
 
@@ -60,13 +63,16 @@ TEST(FrameHeaderTest, HeaderTextForms) {
   };
   const Case cases[] = {
       {"TLM from PACSAT-11",
-       ax25Address("TLM", 0, false) + ax25Address("PACSAT", 11, true), "TLM-0 PACSAT-11 "},
-      {"SSID 15 and 0", ax25Address("TLM", 15, false) + ax25Address("DOVE", 0, true),
+       ax25Address("TLM", 0, false) + ax25Address("PACSAT", 11, true),
+       "TLM-0 PACSAT-11 "},
+      {"SSID 15 and 0",
+       ax25Address("TLM", 15, false) + ax25Address("DOVE", 0, true),
        "TLM-15 DOVE-0 "},
       {"blank source eats the space before it",
        ax25Address("TLM", 0, false) + ax25Address("", 0, true), "TLM-0-0 "},
-      {"digipeater", ax25Address("WOD", 0, false) + ax25Address("LUSAT", 11, false) +
-                         ax25Address("RELAY", 3, true),
+      {"digipeater",
+       ax25Address("WOD", 0, false) + ax25Address("LUSAT", 11, false) +
+           ax25Address("RELAY", 3, true),
        "WOD-0 LUSAT-11 RELAY-3 "},
   };
   for (const Case& c : cases) {
@@ -77,8 +83,9 @@ TEST(FrameHeaderTest, HeaderTextForms) {
 }
 
 TEST(FrameHeaderTest, ShortHeaderIsCutAtThirtyCharacters) {
-  std::string addresses = ax25Address("WOD", 0, false) + ax25Address("PACSAT", 11, false) +
-                          ax25Address("RELAYA", 12, false) + ax25Address("RELAYB", 13, true);
+  std::string addresses =
+      ax25Address("WOD", 0, false) + ax25Address("PACSAT", 11, false) +
+      ax25Address("RELAYA", 12, false) + ax25Address("RELAYB", 13, true);
   Parsed p = parse(frameWith(addresses), core::kShortHeaderCapacity);
   EXPECT_EQ(p.header, std::string("WOD-0 PACSAT-11 RELAYA-12 RELA"));
   Parsed full = parse(frameWith(addresses));
@@ -90,10 +97,12 @@ TEST(FrameHeaderTest, IllegalCallSignCharactersRejectTheFrame) {
   for (int address_index = 0; address_index < 2; ++address_index) {
     for (int position = 0; position < 6; ++position) {
       for (char bad : {'\x7B', '\x1F'}) {
-        std::string addresses = ax25Address("TLM", 0, false) + ax25Address("PACSAT", 11, true);
+        std::string addresses =
+            ax25Address("TLM", 0, false) + ax25Address("PACSAT", 11, true);
         addresses[address_index * 7 + position] = static_cast<char>(bad << 1);
         Parsed p = parse(frameWith(addresses) +
-                         frameWith(ax25Address("TLM", 0, false) + ax25Address("DOVE", 1, true)));
+                         frameWith(ax25Address("TLM", 0, false) +
+                                   ax25Address("DOVE", 1, true)));
         EXPECT_EQ(p.counts.call_sign, 1) << address_index << position;
         EXPECT_EQ(p.header, "TLM-0 DOVE-1 ") << "the next frame is read";
         EXPECT_EQ(p.row24, "File: F.RAW - Illegal Call Sign Error Logged");
@@ -102,11 +111,13 @@ TEST(FrameHeaderTest, IllegalCallSignCharactersRejectTheFrame) {
   }
 }
 
-TEST(FrameHeaderTest, AddressFieldWithoutExtensionBitOverflowsAfter37Addresses) {
+TEST(FrameHeaderTest,
+     AddressFieldWithoutExtensionBitOverflowsAfter37Addresses) {
   std::string addresses;
   for (int i = 0; i < 40; ++i) addresses += ax25Address("TLM", 0, false);
-  Parsed p = parse(frameWith(addresses) +
-                   frameWith(ax25Address("TLM", 0, false) + ax25Address("DOVE", 1, true)));
+  Parsed p =
+      parse(frameWith(addresses) + frameWith(ax25Address("TLM", 0, false) +
+                                             ax25Address("DOVE", 1, true)));
   EXPECT_EQ(p.counts.frame_length, 1);
   EXPECT_EQ(p.counts.call_sign, 0);
   EXPECT_EQ(p.row22, "File: F.RAW - Frame Length Overflow Error Logged");
@@ -116,18 +127,19 @@ TEST(FrameHeaderTest, AddressFieldWithoutExtensionBitOverflowsAfter37Addresses) 
 TEST(FrameHeaderTest, AddressFieldReadsAlikeAtEveryPlaceOfABlockEdge) {
   // Inside a block the field is decoded from the buffer at once, across an
   // edge byte by byte: both must give the same text and the same checks.
-  const std::string good = frameWith(ax25Address("WOD", 0, false) +
-                                     ax25Address("PACSAT", 11, false) +
-                                     ax25Address("RELAYA", 12, false) +
-                                     ax25Address("RELAYB", 13, true));
+  const std::string good = frameWith(
+      ax25Address("WOD", 0, false) + ax25Address("PACSAT", 11, false) +
+      ax25Address("RELAYA", 12, false) + ax25Address("RELAYB", 13, true));
   std::string bad = good;
   bad[2 + 7 + 3] = static_cast<char>(0x7B << 1);  // in PACSAT
-  const std::string next = frameWith(ax25Address("TLM", 0, false) + ax25Address("DOVE", 1, true));
+  const std::string next =
+      frameWith(ax25Address("TLM", 0, false) + ax25Address("DOVE", 1, true));
   for (size_t at = 0; at < good.size(); ++at) {
     std::string lead(core::kBlockSize - 1 - at, 'x');
     lead[0] = '\xC0';
     lead.back() = '\xC0';
-    for (size_t capacity : {core::kShortHeaderCapacity, core::kLongHeaderCapacity}) {
+    for (size_t capacity :
+         {core::kShortHeaderCapacity, core::kLongHeaderCapacity}) {
       Parsed p = parse(lead + good, capacity);
       EXPECT_EQ(p.header, std::string("WOD-0 PACSAT-11 RELAYA-12 RELAYB-13 ")
                               .substr(0, capacity))
@@ -146,12 +158,9 @@ TEST(FrameHeaderTest, SatelliteNameRule) {
     std::string name;
   };
   const Case cases[] = {
-      {"TLM-0 PACSAT-11 ", 7, "PACSAT"},
-      {"WOD-0 LUSAT-11 ", 7, "LUSAT"},
-      {"WOD-10 LUSAT-11 ", 7, " LUSAT"},
-      {"STATUS-0 DOVE-1 ", 10, "DOVE"},
-      {"WODCH-0 WEBER-11 ", 9, "WEBER"},
-      {"TLM-0 ", 7, ""},
+      {"TLM-0 PACSAT-11 ", 7, "PACSAT"}, {"WOD-0 LUSAT-11 ", 7, "LUSAT"},
+      {"WOD-10 LUSAT-11 ", 7, " LUSAT"}, {"STATUS-0 DOVE-1 ", 10, "DOVE"},
+      {"WODCH-0 WEBER-11 ", 9, "WEBER"}, {"TLM-0 ", 7, ""},
       {"TLM-0 LONGCALL", 7, "LONGCA"},
   };
   for (const Case& c : cases) {

@@ -56,7 +56,8 @@ TEST(SpacecraftClockTest, EveryDayOfThePositiveRangeMatchesTheCivilCalendar) {
 
 TEST(SpacecraftClockTest, TextForms) {
   EXPECT_EQ(core::dateTimeText(core::toCalendar(0)), "01/01/70    00:00:00");
-  EXPECT_EQ(core::dateTimeText(core::toCalendar(951782400)), "02/29/00    00:00:00");
+  EXPECT_EQ(core::dateTimeText(core::toCalendar(951782400)),
+            "02/29/00    00:00:00");
   EXPECT_EQ(core::dateTimeText(core::toCalendar(978307200 + 86400 * 40)),
             "02/10/01    00:00:00");
   core::SpacecraftTime t;
@@ -78,7 +79,8 @@ TEST(SpacecraftClockTest, TimeFieldIsLittleEndianAndUnescaped) {
       {"\xDB\xDC\x75\xAF\x29", 699364800, 5},
       {std::string("\x10\x32\x54\x76", 4), 0x76543210, 4},
       {std::string("\x00\x00\x00\x80", 4), -2147483647 - 1, 4},
-      {"\xDB\xDD\xDB\xDD\xDB\xDC\xDB\xDC", static_cast<int32_t>(0xC0C0DBDBu), 8},
+      {"\xDB\xDD\xDB\xDD\xDB\xDC\xDB\xDC", static_cast<int32_t>(0xC0C0DBDBu),
+       8},
   };
   for (const Case& c : cases) {
     test_support::ScopedTempDir dir;
@@ -107,7 +109,8 @@ TEST(SpacecraftClockTest, TimeFieldCutByTheEndOfTheCaptureIsTold) {
     EXPECT_TRUE(stream.exhausted());
   }
   test_support::ScopedTempDir dir;
-  test_support::writeFile(dir.file("T.RAW"), std::string("\x10\x32\x54\x76", 4));
+  test_support::writeFile(dir.file("T.RAW"),
+                          std::string("\x10\x32\x54\x76", 4));
   core::CaptureStream stream(core::kShortHeaderCapacity);
   ASSERT_TRUE(stream.open(dir.file("T.RAW")).ok());
   ASSERT_TRUE(stream.refill());

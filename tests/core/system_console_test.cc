@@ -29,14 +29,32 @@ bool inLineMode(const PtyRun& run) {
 
 TEST(PlainConsoleTest, PipedRunWritesPlainLines) {
   test_support::ScopedTempDir dir;
-  test_support::RunResult run = test_support::runProgram(
-      probe(),
-      {"attr=17", "clear", "hide", "text=Title", "move=5,1", "text=Row5",
-       "move=5,10", "text=Same", "eol", "move=22,1", "bell", "text=File: X",
-       "eraseeol", "eol", "move=23,1", "move=18,1",
-       "text=Input File Name:   ", "line", "key", "key", "line", "key",
-       "show"},
-      "PA920419.RAW\r\n1\r\nOUT\n\x1b[B", dir.path());
+  test_support::RunResult run =
+      test_support::runProgram(probe(),
+                               {"attr=17",
+                                "clear",
+                                "hide",
+                                "text=Title",
+                                "move=5,1",
+                                "text=Row5",
+                                "move=5,10",
+                                "text=Same",
+                                "eol",
+                                "move=22,1",
+                                "bell",
+                                "text=File: X",
+                                "eraseeol",
+                                "eol",
+                                "move=23,1",
+                                "move=18,1",
+                                "text=Input File Name:   ",
+                                "line",
+                                "key",
+                                "key",
+                                "line",
+                                "key",
+                                "show"},
+                               "PA920419.RAW\r\n1\r\nOUT\n\x1b[B", dir.path());
   EXPECT_EQ(run.exit_code, 0);
   // A move to another row ends an open line and nothing else; a read line
   // is echoed; the LF of "1\r\n" belongs to its Enter.
@@ -60,7 +78,9 @@ TEST(PlainConsoleTest, EndOfInputEndsReads) {
     std::vector<std::string> steps;
     const char* output;
   } kCases[] = {
-      {"A\nB", {"line", "line", "line"}, "A\nline=[A]\nB\nline=[B]\nline=end\n"},
+      {"A\nB",
+       {"line", "line", "line"},
+       "A\nline=[A]\nB\nline=[B]\nline=end\n"},
       {"", {"line"}, "line=end\n"},
       {"\n", {"line", "key"}, "\nline=[]\nkey=end\n"},
       {"\x1b", {"key", "key"}, "key=chr:1b\nkey=end\n"},
@@ -69,20 +89,21 @@ TEST(PlainConsoleTest, EndOfInputEndsReads) {
   for (const auto& c : kCases) {
     test_support::RunResult run =
         test_support::runProgram(probe(), c.steps, c.input, dir.path());
-    EXPECT_EQ(run.output, c.output) << "input " << ::testing::PrintToString(c.input);
+    EXPECT_EQ(run.output, c.output)
+        << "input " << ::testing::PrintToString(c.input);
     EXPECT_EQ(run.exit_code, 1);
   }
 }
 
 TEST(AnsiConsoleTest, DrawsAtRowAndColumnInDosColours) {
   test_support::ScopedTempDir dir;
-  PtyRun run(probe(),
-             {"attr=17", "clear", "move=3,10", "text=Hello", "attr=71",
-              "move=12,30", "text=Item", "attr=0f", "move=1,75",
-              "text=ABCDEFGHIJ", "attr=07", "move=20,1",
-              "text=" + std::string(80, 'x'), "eol", "text=after", "bell",
-              "key"},
-             dir.path());
+  PtyRun run(
+      probe(),
+      {"attr=17", "clear", "move=3,10", "text=Hello", "attr=71", "move=12,30",
+       "text=Item", "attr=0f", "move=1,75", "text=ABCDEFGHIJ", "attr=07",
+       "move=20,1", "text=" + std::string(80, 'x'), "eol", "text=after", "bell",
+       "key"},
+      dir.path());
   ASSERT_TRUE(run.waitFor([&](const std::string& output) {
     return inKeyMode(run) && output.find("after\a") != std::string::npos;
   })) << run.output();
@@ -120,7 +141,7 @@ TEST(AnsiConsoleTest, TerminalKeysArriveAsDosKeys) {
       {std::string("\0M", 2), "key=ext:4d"},
       {"\x1b", "key=chr:1b"},  // nothing follows within the wait: Esc
       {"\r\n", "key=chr:0d"},
-      {"z", "key=chr:7a"},     // and no second Enter before it
+      {"z", "key=chr:7a"},  // and no second Enter before it
   };
   test_support::ScopedTempDir dir;
   PtyRun run(probe(),
@@ -219,7 +240,8 @@ TEST(AnsiConsoleTest, TerminalIsRestoredOnEveryWayOut) {
 
 TEST(AnsiConsoleTest, ASignalOutsideAMenuLeavesTheScreen) {
   test_support::ScopedTempDir dir;
-  PtyRun run(probe(), {"clear", "text=Input File Name:   ", "line"}, dir.path());
+  PtyRun run(probe(), {"clear", "text=Input File Name:   ", "line"},
+             dir.path());
   ASSERT_TRUE(run.waitFor("Input File Name:   "));
   run.signal(SIGINT);
   EXPECT_EQ(run.wait(), 128 + SIGINT);

@@ -57,7 +57,8 @@ bool makeUnreadableFile(const std::string& path, std::string_view bytes,
   test_support::writeFile(path, bytes);
   ::chmod(path.c_str(), 0);
   if (openFails(path, O_RDONLY)) return true;
-  if (linkTo(kWriteOnlyKernelFile, path) && openFails(path, O_RDONLY)) return true;
+  if (linkTo(kWriteOnlyKernelFile, path) && openFails(path, O_RDONLY))
+    return true;
   *why = "neither mode 000 nor " + std::string(kWriteOnlyKernelFile) +
          " keeps this user from reading";
   return false;
@@ -68,7 +69,8 @@ bool makeUnwritableFile(const std::string& path, std::string_view bytes,
   test_support::writeFile(path, bytes);
   ::chmod(path.c_str(), 0444);
   if (openFails(path, O_WRONLY | O_APPEND)) return true;
-  if (linkTo(kReadOnlyKernelFile, path) && openFails(path, O_WRONLY | O_APPEND)) {
+  if (linkTo(kReadOnlyKernelFile, path) &&
+      openFails(path, O_WRONLY | O_APPEND)) {
     return true;
   }
   *why = "neither mode 444 nor " + std::string(kReadOnlyKernelFile) +
@@ -114,8 +116,8 @@ FileSizeLimit::~FileSizeLimit() {
 Snapshot takeSnapshot(const std::string& dir) {
   Snapshot snapshot;
   std::error_code error;
-  for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end;
-       it.increment(error)) {
+  for (fs::recursive_directory_iterator it(dir, error), end;
+       !error && it != end; it.increment(error)) {
     const std::string path = it->path().string();
     Entry entry;
     struct stat st;

@@ -22,8 +22,9 @@ class FuzzReplayTest : public ::testing::TestWithParam<FuzzTarget> {};
 TEST_P(FuzzReplayTest, CommittedInputsRunClean) {
   int inputs = 0;
   for (const char* set : {"corpus", "regressions"}) {
-    const std::filesystem::path dir = std::filesystem::path(TELEMETRY_SOURCE_DIR) /
-                                      "fuzz" / set / GetParam().name;
+    const std::filesystem::path dir =
+        std::filesystem::path(TELEMETRY_SOURCE_DIR) / "fuzz" / set /
+        GetParam().name;
     if (!std::filesystem::is_directory(dir)) continue;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
       const std::string bytes = test_support::readFile(entry.path().string());

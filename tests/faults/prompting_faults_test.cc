@@ -14,8 +14,8 @@
 
 namespace {
 
-using capture_builder::CaptureBuilder;
 using capture_builder::byteString;
+using capture_builder::CaptureBuilder;
 using capture_builder::utcSeconds;
 using faults::Snapshot;
 using test_support::RunResult;
@@ -35,7 +35,8 @@ std::string smallCapture() {
   capture.tlm("PACSAT", t, {{0, 100}, {1, 200}})
       .status("PACSAT", t + 1, byteString({0x01, 0xAB}))
       .wodch("PACSAT", {0, 1})
-      .wod("PACSAT", {{t + 2, byteString({10, 20})}, {t + 3, byteString({11, 21})}})
+      .wod("PACSAT",
+           {{t + 2, byteString({10, 20})}, {t + 3, byteString({11, 21})}})
       .tlm("PACSAT", t + 60, {{0, 101}, {1, 201}});
   return capture.take();
 }
@@ -49,9 +50,10 @@ class PromptingFaultTest : public ::testing::TestWithParam<PromptingProgram> {
  protected:
   void SetUp() override {
     test_support::writeFile(dir_.file("CAP.RAW"), smallCapture());
-    test_support::writeFile(dir_.file("PACCOEF"),
-                            test_support::readFile(std::string(TELEMETRY_SOURCE_DIR) +
-                                                   "/examples/PACCOEF"));
+    test_support::writeFile(
+        dir_.file("PACCOEF"),
+        test_support::readFile(std::string(TELEMETRY_SOURCE_DIR) +
+                               "/examples/PACCOEF"));
     // An earlier good run leaves its table and log row.
     RunResult good = run("CAP.RAW", "GOOD.TXT");
     ASSERT_EQ(good.exit_code, 0) << good.output;
@@ -60,9 +62,9 @@ class PromptingFaultTest : public ::testing::TestWithParam<PromptingProgram> {
   }
 
   RunResult run(const std::string& input, const std::string& output) {
-    return test_support::runProgram(test_support::binaryPath(GetParam().binary), {},
-                                    input + "\n" + output + "\n" + GetParam().keys,
-                                    dir_.path());
+    return test_support::runProgram(
+        test_support::binaryPath(GetParam().binary), {},
+        input + "\n" + output + "\n" + GetParam().keys, dir_.path());
   }
   Snapshot snapshot() { return faults::takeSnapshot(dir_.path()); }
   void expectNothingLost(const Snapshot& before) {
@@ -75,7 +77,8 @@ class PromptingFaultTest : public ::testing::TestWithParam<PromptingProgram> {
 
 TEST_P(PromptingFaultTest, CaptureThatCannotBeOpened) {
   std::string why;
-  if (!faults::makeUnreadableFile(dir_.file("LOCKED.RAW"), smallCapture(), &why)) {
+  if (!faults::makeUnreadableFile(dir_.file("LOCKED.RAW"), smallCapture(),
+                                  &why)) {
     GTEST_SKIP() << why;
   }
   const Snapshot before = snapshot();
@@ -102,7 +105,8 @@ TEST_P(PromptingFaultTest, CaptureFoundAtThePromptButNotByItsTypedName) {
 
 TEST_P(PromptingFaultTest, OutputInAReadOnlyDirectory) {
   std::string why;
-  if (!faults::makeReadOnlyDirectory(dir_.file("RO"), true, &why)) GTEST_SKIP() << why;
+  if (!faults::makeReadOnlyDirectory(dir_.file("RO"), true, &why))
+    GTEST_SKIP() << why;
   const Snapshot before = snapshot();
   faults::expectIoError(run("CAP.RAW", "RO/OUT.TXT"), EACCES, "RO/OUT.TXT");
   expectNothingLost(before);
@@ -120,7 +124,8 @@ TEST_P(PromptingFaultTest, OutputNamedLikeADirectory) {
 TEST_P(PromptingFaultTest, OutputOnAFullDevice) {
   test_support::writeFile(dir_.file("BIG.RAW"), bigCapture());
   ASSERT_EQ(run("BIG.RAW", "WHOLE.TXT").exit_code, 0);
-  ASSERT_GT(test_support::readFile(dir_.file("WHOLE.TXT")).size(), kFileSizeLimit)
+  ASSERT_GT(test_support::readFile(dir_.file("WHOLE.TXT")).size(),
+            kFileSizeLimit)
       << "the table must outgrow the limit";
   const Snapshot before = snapshot();
   RunResult result;
@@ -134,7 +139,8 @@ TEST_P(PromptingFaultTest, OutputOnAFullDevice) {
 
 TEST_P(PromptingFaultTest, LogThatCannotBeWritten) {
   std::string why;
-  if (!faults::makeUnwritableFile(logPath(), test_support::readFile(logPath()), &why)) {
+  if (!faults::makeUnwritableFile(logPath(), test_support::readFile(logPath()),
+                                  &why)) {
     GTEST_SKIP() << why;
   }
   const Snapshot before = snapshot();

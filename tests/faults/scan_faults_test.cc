@@ -17,8 +17,8 @@
 
 namespace {
 
-using capture_builder::CaptureBuilder;
 using capture_builder::byteString;
+using capture_builder::CaptureBuilder;
 using capture_builder::utcSeconds;
 using faults::Snapshot;
 using test_support::RunResult;
@@ -119,7 +119,8 @@ TEST_F(OrbsiftFaultTest, CopyOnAFullDevice) {
 
 TEST_F(OrbsiftFaultTest, CopyInAReadOnlyDirectory) {
   std::string why;
-  if (!faults::takeWritePermission(file("WOD/PACSAT"), &why)) GTEST_SKIP() << why;
+  if (!faults::takeWritePermission(file("WOD/PACSAT"), &why))
+    GTEST_SKIP() << why;
   const Snapshot before = snapshot();
   faults::expectIoError(run("orbsift"), EACCES, kCopy);
   expectNothingLost(before);
@@ -176,9 +177,10 @@ class RetitleFaultTest : public ScanFaultTest {
   static constexpr char kNewName[] = "04201000.16R";
 
   void SetUp() override {
-    write("GOOD.RAW", CaptureBuilder()
-                          .tlm("PACSAT", utcSeconds(1992, 4, 19, 13, 5, 0), {{0, 1}})
-                          .take());
+    write("GOOD.RAW",
+          CaptureBuilder()
+              .tlm("PACSAT", utcSeconds(1992, 4, 19, 13, 5, 0), {{0, 1}})
+              .take());
     RunResult good = run("retitle");
     ASSERT_EQ(good.exit_code, 0) << good.output;
     ASSERT_TRUE(test_support::fileExists(file("04191305.16R")));
@@ -186,8 +188,9 @@ class RetitleFaultTest : public ScanFaultTest {
                     .tlm("PACSAT", utcSeconds(1993, 4, 20, 10, 0, 59), {{1, 2}})
                     .take());
   }
-  void expectNothingLost(const Snapshot& before,
-                         const std::map<std::string, std::string>& renamed = {}) {
+  void expectNothingLost(
+      const Snapshot& before,
+      const std::map<std::string, std::string>& renamed = {}) {
     faults::expectNothingLost(before, snapshot(), {}, renamed);
   }
 };
@@ -201,7 +204,8 @@ TEST_F(RetitleFaultTest, TargetExistsInAnotherLetterCase) {
 
 TEST_F(RetitleFaultTest, CaptureThatCannotBeOpened) {
   std::string why;
-  if (!faults::makeUnreadableFile(file("LOCKED.RAW"), "", &why)) GTEST_SKIP() << why;
+  if (!faults::makeUnreadableFile(file("LOCKED.RAW"), "", &why))
+    GTEST_SKIP() << why;
   ASSERT_EQ(unlink(file(kNew).c_str()), 0);
   const Snapshot before = snapshot();
   faults::expectIoError(run("retitle"), EACCES, "LOCKED.RAW");
@@ -227,7 +231,8 @@ TEST_F(RetitleFaultTest, RenameInAReadOnlyDirectory) {
 TEST_F(RetitleFaultTest, LogThatCannotBeWritten) {
   std::string why;
   const std::string log = test_support::readFile(file("RETITLE.LOG"));
-  if (!faults::makeUnwritableFile(file("RETITLE.LOG"), log, &why)) GTEST_SKIP() << why;
+  if (!faults::makeUnwritableFile(file("RETITLE.LOG"), log, &why))
+    GTEST_SKIP() << why;
   const Snapshot before = snapshot();
   // The rename came first and stands.
   faults::expectIoError(run("retitle"), EACCES, "RETITLE.LOG");

@@ -13,10 +13,10 @@ namespace {
 
 using capture_builder::CaptureBuilder;
 using capture_builder::utcSeconds;
-using test_support::ScopedTempDir;
 using test_support::listDir;
 using test_support::readFile;
 using test_support::runProgram;
+using test_support::ScopedTempDir;
 
 const char kLogHeader[] =
     "Telemetry File Processing Error Log\r\n\r\n\r\n"
@@ -52,7 +52,9 @@ class RetitleTest : public ::testing::Test {
   void write(const std::string& name, const std::string& bytes) {
     test_support::writeFile(dir_.file(name), bytes);
   }
-  std::string file(const std::string& name) { return readFile(dir_.file(name)); }
+  std::string file(const std::string& name) {
+    return readFile(dir_.file(name));
+  }
   std::string log() { return file("RETITLE.LOG"); }
   ScopedTempDir dir_;
 };
@@ -72,23 +74,28 @@ struct RenameCase {
 
 std::vector<RenameCase> renameCases() {
   std::vector<RenameCase> cases;
-  cases.push_back({"PACSAT", CaptureBuilder()
-                                 .tlm("PACSAT", utcSeconds(1992, 3, 15, 12, 30, 45), {{0, 1}})
-                                 .take(),
-                   "03151230.16R", 0, 0, 0});
+  cases.push_back(
+      {"PACSAT",
+       CaptureBuilder()
+           .tlm("PACSAT", utcSeconds(1992, 3, 15, 12, 30, 45), {{0, 1}})
+           .take(),
+       "03151230.16R", 0, 0, 0});
   cases.push_back({"DOVE keeps its leading zeros",
                    CaptureBuilder(1)
                        .tlm("DOVE", utcSeconds(1992, 1, 5, 7, 8, 9), {{3, 4}})
                        .take(),
                    "01050708.17R", 0, 0, 0});
-  cases.push_back({"WEBER", CaptureBuilder()
-                                .tlm("WEBER", utcSeconds(1993, 12, 31, 23, 59, 59), {})
-                                .take(),
+  cases.push_back({"WEBER",
+                   CaptureBuilder()
+                       .tlm("WEBER", utcSeconds(1993, 12, 31, 23, 59, 59), {})
+                       .take(),
                    "12312359.18R", 0, 0, 0});
-  cases.push_back({"LUSAT", CaptureBuilder()
-                                .tlm("LUSAT", utcSeconds(2001, 10, 2, 0, 0, 0), {{70, 9}})
-                                .take(),
-                   "10020000.19R", 0, 0, 0});
+  cases.push_back(
+      {"LUSAT",
+       CaptureBuilder()
+           .tlm("LUSAT", utcSeconds(2001, 10, 2, 0, 0, 0), {{70, 9}})
+           .take(),
+       "10020000.19R", 0, 0, 0});
   // Damage ahead of the first TLM frame is counted, also inside it; what
   // lies behind it is never read, and a later satellite does not count.
   cases.push_back({"TLM late in the file",
@@ -107,11 +114,12 @@ std::vector<RenameCase> renameCases() {
                        .tlm("LUSAT", utcSeconds(1992, 5, 1, 0, 0, 0), {{99, 1}})
                        .take(),
                    "04191305.16R", 2, 1, 2});
-  cases.push_back({"an overflowing first TLM frame still names its capture",
-                   CaptureBuilder()
-                       .oversized("TLM", "WEBER", 260, utcSeconds(1992, 4, 22, 19, 18, 0))
-                       .take(),
-                   "04221918.18R", 0, 1, 0});
+  cases.push_back(
+      {"an overflowing first TLM frame still names its capture",
+       CaptureBuilder()
+           .oversized("TLM", "WEBER", 260, utcSeconds(1992, 4, 22, 19, 18, 0))
+           .take(),
+       "04221918.18R", 0, 1, 0});
   cases.push_back({"only STATUS and WOD",
                    CaptureBuilder()
                        .status("PACSAT", 5, "abc")
@@ -122,12 +130,13 @@ std::vector<RenameCase> renameCases() {
                    nullptr, 0, 0, 1});
   cases.push_back({"empty file", "", nullptr, 0, 0, 0});
   // The capture ends two bytes into the time field: no time to name it by.
-  cases.push_back({"a first TLM frame cut inside its time field",
-                   CaptureBuilder()
-                       .tlm("PACSAT", utcSeconds(1992, 3, 15, 12, 30, 45), {{0, 1}})
-                       .cutAt(2 + 14 + 2 + 2)
-                       .take(),
-                   nullptr, 0, 0, 0});
+  cases.push_back(
+      {"a first TLM frame cut inside its time field",
+       CaptureBuilder()
+           .tlm("PACSAT", utcSeconds(1992, 3, 15, 12, 30, 45), {{0, 1}})
+           .cutAt(2 + 14 + 2 + 2)
+           .take(),
+       nullptr, 0, 0, 0});
   cases.push_back({"a call sign outside the table",
                    CaptureBuilder().tlm("PACSA", 700000000, {{1, 1}}).take(),
                    nullptr, 0, 0, 0});
@@ -160,13 +169,15 @@ TEST(RetitleCasesTest, RenamesOrReportsEachCapture) {
                                    c.new_name),
                 std::string::npos)
           << result.output;
-      EXPECT_EQ(result.output.find("Invalid Satellite Name"), std::string::npos);
+      EXPECT_EQ(result.output.find("Invalid Satellite Name"),
+                std::string::npos);
     } else {
       EXPECT_EQ(listDir(dir.path()),
                 (std::vector<std::string>{"CAPTURE.RAW", "RETITLE.LOG"}));
       EXPECT_EQ(readFile(dir.file("CAPTURE.RAW")), c.capture);
-      EXPECT_NE(result.output.find("Invalid Satellite Name or No Name/Telemetry Found\n"
-                                   "CAPTURE.RAW was NOT renamed!"),
+      EXPECT_NE(result.output.find(
+                    "Invalid Satellite Name or No Name/Telemetry Found\n"
+                    "CAPTURE.RAW was NOT renamed!"),
                 std::string::npos)
           << result.output;
     }
@@ -178,17 +189,24 @@ TEST(RetitleCasesTest, RenamesOrReportsEachCapture) {
 }
 
 TEST_F(RetitleTest, TheFirstArgumentGivesTheExtension) {
-  write("a.raw", CaptureBuilder().tlm("PACSAT", utcSeconds(1992, 4, 19, 1, 2, 3), {}).take());
-  write("B.DAT", CaptureBuilder().tlm("LUSAT", utcSeconds(1992, 4, 20, 4, 5, 6), {}).take());
-  write("C.DA", CaptureBuilder().tlm("WEBER", utcSeconds(1992, 4, 21, 7, 8, 9), {}).take());
+  write("a.raw", CaptureBuilder()
+                     .tlm("PACSAT", utcSeconds(1992, 4, 19, 1, 2, 3), {})
+                     .take());
+  write("B.DAT", CaptureBuilder()
+                     .tlm("LUSAT", utcSeconds(1992, 4, 20, 4, 5, 6), {})
+                     .take());
+  write("C.DA", CaptureBuilder()
+                    .tlm("WEBER", utcSeconds(1992, 4, 21, 7, 8, 9), {})
+                    .take());
 
   ASSERT_EQ(run({"DAT", "RAW"}).exit_code, 0);
   EXPECT_EQ(listDir(dir_.path()),
-            (std::vector<std::string>{"04200405.19R", "C.DA", "RETITLE.LOG", "a.raw"}));
+            (std::vector<std::string>{"04200405.19R", "C.DA", "RETITLE.LOG",
+                                      "a.raw"}));
   // Only the first three characters count.
   ASSERT_EQ(run({"RAWDATA"}).exit_code, 0);
-  EXPECT_EQ(listDir(dir_.path()), (std::vector<std::string>{
-                                      "04190102.16R", "04200405.19R", "C.DA",
+  EXPECT_EQ(listDir(dir_.path()),
+            (std::vector<std::string>{"04190102.16R", "04200405.19R", "C.DA",
                                       "RETITLE.LOG"}));
   // Without an argument only *.RAW is taken, so this run finds nothing.
   test_support::RunResult none = run();
@@ -212,9 +230,13 @@ TEST_F(RetitleTest, NoMatchingFileLeavesAnEmptyLog) {
 TEST_F(RetitleTest, ASecondCaptureOfTheSameMinuteEndsTheRun) {
   // The year and the seconds are not part of the name.
   const std::string first =
-      CaptureBuilder().tlm("PACSAT", utcSeconds(1992, 4, 19, 13, 5, 9), {{1, 1}}).take();
+      CaptureBuilder()
+          .tlm("PACSAT", utcSeconds(1992, 4, 19, 13, 5, 9), {{1, 1}})
+          .take();
   const std::string second =
-      CaptureBuilder().tlm("PACSAT", utcSeconds(1995, 4, 19, 13, 5, 59), {{2, 2}}).take();
+      CaptureBuilder()
+          .tlm("PACSAT", utcSeconds(1995, 4, 19, 13, 5, 59), {{2, 2}})
+          .take();
   write("ONE.RAW", first);
   write("TWO.RAW", second);
 
@@ -237,7 +259,9 @@ TEST_F(RetitleTest, ASecondCaptureOfTheSameMinuteEndsTheRun) {
 
 TEST_F(RetitleTest, ANameInOtherLetterCaseCountsAsExisting) {
   const std::string capture =
-      CaptureBuilder().tlm("DOVE", utcSeconds(1992, 4, 21, 9, 31, 0), {}).take();
+      CaptureBuilder()
+          .tlm("DOVE", utcSeconds(1992, 4, 21, 9, 31, 0), {})
+          .take();
   write("DO920421.RAW", capture);
   write("04210931.17r", "an earlier capture");
 
@@ -248,8 +272,9 @@ TEST_F(RetitleTest, ANameInOtherLetterCaseCountsAsExisting) {
       << result.output;
   EXPECT_EQ(file("04210931.17r"), "an earlier capture");
   EXPECT_EQ(file("DO920421.RAW"), capture);
-  EXPECT_EQ(listDir(dir_.path()), (std::vector<std::string>{
-                                      "04210931.17r", "DO920421.RAW", "RETITLE.LOG"}));
+  EXPECT_EQ(listDir(dir_.path()),
+            (std::vector<std::string>{"04210931.17r", "DO920421.RAW",
+                                      "RETITLE.LOG"}));
   EXPECT_EQ(log(), kLogHeader);
 }
 
@@ -263,42 +288,51 @@ TEST_F(RetitleTest, RenamedFilesThatKeepTheExtensionAreTakenOnce) {
   for (int i = 0; i < kFiles; ++i) {
     const int day = 1 + i / 1440, hour = i / 60 % 24, minute = i % 60;
     write("F" + std::to_string(i) + ".16R",
-          CaptureBuilder().tlm("PACSAT", utcSeconds(1992, 4, day, hour, minute, 0), {}).take());
+          CaptureBuilder()
+              .tlm("PACSAT", utcSeconds(1992, 4, day, hour, minute, 0), {})
+              .take());
     char name[13];
     std::snprintf(name, sizeof name, "04%02d%02d%02d.16R", day, hour, minute);
     expected.push_back(name);
   }
   expected.push_back("RETITLE.LOG");
   test_support::RunResult result = run({"16R"});
-  ASSERT_EQ(result.exit_code, 0) << result.output.substr(result.output.size() - 200);
+  ASSERT_EQ(result.exit_code, 0)
+      << result.output.substr(result.output.size() - 200);
   EXPECT_EQ(listDir(dir_.path()), expected);
   const std::string rows = log().substr(std::string(kLogHeader).size());
   EXPECT_EQ(rows.size(), kFiles * 60u);
 }
 
 TEST_F(RetitleTest, MessageLinesOnATerminal) {
-  write("A.RAW", CaptureBuilder()
-                     .illegalCallSign("TLM", "PACSAT", "abc")
-                     .frame("WOD", 0, "PACSAT", 11, manyDigipeaters(), "x")
-                     .tlm("PACSAT", utcSeconds(1992, 4, 19, 13, 5, 9), {{80, 1}})
-                     .take());
+  write("A.RAW",
+        CaptureBuilder()
+            .illegalCallSign("TLM", "PACSAT", "abc")
+            .frame("WOD", 0, "PACSAT", 11, manyDigipeaters(), "x")
+            .tlm("PACSAT", utcSeconds(1992, 4, 19, 13, 5, 9), {{80, 1}})
+            .take());
   write("B.RAW", "");
   test_support::PtyRun pty(retitle(), {}, dir_.path());
   ASSERT_EQ(pty.wait(), 0);
   test_support::VtScreen screen(pty.output());
-  EXPECT_EQ(screen.rowText(4), std::string(28, ' ') + "RETITLE      Version 1.6");
+  EXPECT_EQ(screen.rowText(4),
+            std::string(28, ' ') + "RETITLE      Version 1.6");
   EXPECT_EQ(screen.rowText(6), std::string(36, ' ') + "04/19/92");
-  EXPECT_EQ(screen.rowText(12), "the raw binary telemetry data captured in the KISS format.");
+  EXPECT_EQ(screen.rowText(12),
+            "the raw binary telemetry data captured in the KISS format.");
   // The lines of the file processed last; those of the other are cleared.
   if (screen.rowText(21) == "B.RAW was NOT renamed!") {
-    EXPECT_EQ(screen.rowText(20), "Invalid Satellite Name or No Name/Telemetry Found");
+    EXPECT_EQ(screen.rowText(20),
+              "Invalid Satellite Name or No Name/Telemetry Found");
     for (int row : {22, 23, 24}) EXPECT_EQ(screen.rowText(row), "") << row;
   } else {
     EXPECT_EQ(screen.rowText(20), "") << screen.screenText();
     EXPECT_EQ(screen.rowText(21), "A.RAW was renamed to 04191305.16R");
-    EXPECT_EQ(screen.rowText(22), "File: A.RAW - Frame Length Overflow Error Logged");
+    EXPECT_EQ(screen.rowText(22),
+              "File: A.RAW - Frame Length Overflow Error Logged");
     EXPECT_EQ(screen.rowText(23), "File: A.RAWCorrupt Data Error Logged");
-    EXPECT_EQ(screen.rowText(24), "File: A.RAW - Illegal Call Sign Error Logged");
+    EXPECT_EQ(screen.rowText(24),
+              "File: A.RAW - Illegal Call Sign Error Logged");
   }
 }
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/pty_runner.h"
 #include "tests/support/log_texts.h"
+#include "tests/support/pty_runner.h"
 #include "tests/support/test_dirs.h"
 #include "tests/support/vt_screen.h"
 #include "tools/capture_builder.h"
@@ -17,9 +17,9 @@
 namespace {
 
 using capture_builder::CaptureBuilder;
-using test_support::ScopedTempDir;
 using test_support::readFile;
 using test_support::runProgram;
+using test_support::ScopedTempDir;
 
 using test_support::kCommonLogHeader;
 const char kSummaryHead[] = "FILE NAME        WOD CHANNELS (HEX)\r\n";
@@ -83,7 +83,9 @@ class OrbsiftTest : public ::testing::Test {
   void write(const std::string& name, const std::string& bytes) {
     test_support::writeFile(dir_.file(name), bytes);
   }
-  std::string file(const std::string& name) { return readFile(dir_.file(name)); }
+  std::string file(const std::string& name) {
+    return readFile(dir_.file(name));
+  }
   void makeDir(const std::string& name) {
     ASSERT_EQ(::mkdir(dir_.file(name).c_str(), 0777), 0) << name;
   }
@@ -128,16 +130,28 @@ TEST_F(OrbsiftTest, FilesEachCaptureThatHoldsWod) {
             std::string::npos)
       << result.output;
   EXPECT_NE(result.output.find("ORBSIFT      Version 1.1"), std::string::npos);
-  EXPECT_NE(result.output.find("Processing File: 04210931.17R"), std::string::npos);
+  EXPECT_NE(result.output.find("Processing File: 04210931.17R"),
+            std::string::npos);
   EXPECT_EQ(result.output.find("PA920419.RAW"), std::string::npos);
   EXPECT_EQ(result.output.find("DIR.16R"), std::string::npos);
 
-  const std::vector<std::string> expected_tree = {
-      "04191305.16R", "04200247.19R", "04210931.17R", "04221918.18R",
-      "DIR.16R/", "ORBSIFT.LOG", "PA920419.RAW", "WOD/", "WOD/LUSAT/",
-      "WOD/LUSAT/04200247.19R", "WOD/LUSAT/LUSAT.SUM", "WOD/PACSAT/",
-      "WOD/PACSAT/04191305.16R", "WOD/PACSAT/PACSAT.SUM", "WOD/WEBER/",
-      "WOD/WEBER/04221918.18R", "WOD/WEBER/WEBER.SUM"};
+  const std::vector<std::string> expected_tree = {"04191305.16R",
+                                                  "04200247.19R",
+                                                  "04210931.17R",
+                                                  "04221918.18R",
+                                                  "DIR.16R/",
+                                                  "ORBSIFT.LOG",
+                                                  "PA920419.RAW",
+                                                  "WOD/",
+                                                  "WOD/LUSAT/",
+                                                  "WOD/LUSAT/04200247.19R",
+                                                  "WOD/LUSAT/LUSAT.SUM",
+                                                  "WOD/PACSAT/",
+                                                  "WOD/PACSAT/04191305.16R",
+                                                  "WOD/PACSAT/PACSAT.SUM",
+                                                  "WOD/WEBER/",
+                                                  "WOD/WEBER/04221918.18R",
+                                                  "WOD/WEBER/WEBER.SUM"};
   const std::string pacsat_sum = summary({"04191305.16R     01  02  0A  "});
   const std::string lusat_sum = summary({"04200247.19R     "});
   const std::string weber_sum = summary({"04221918.18R     0E  03  "});
@@ -175,8 +189,9 @@ TEST_F(OrbsiftTest, TheArgumentRawTakesOnlyRawFiles) {
   test_support::RunResult result = run({"RAWDATA"});
   ASSERT_EQ(result.exit_code, 0) << result.output;
   EXPECT_EQ(file("WOD/PACSAT/PACSAT.SUM"), summary({"pa920419.raw     01  "}));
-  EXPECT_EQ(file("ORBSIFT.LOG"), std::string(kCommonLogHeader) +
-                                     "pa920419.raw        0        0        0\r\n");
+  EXPECT_EQ(file("ORBSIFT.LOG"),
+            std::string(kCommonLogHeader) +
+                "pa920419.raw        0        0        0\r\n");
   EXPECT_FALSE(test_support::fileExists(dir_.file("WOD/PACSAT/04191305.16R")));
 }
 
@@ -184,19 +199,21 @@ TEST_F(OrbsiftTest, NoMatchingFileMakesTheTreeOnly) {
   write("NOTES.TXT", CaptureBuilder().wodch("PACSAT", {2}).take());
   test_support::RunResult result = run();
   ASSERT_EQ(result.exit_code, 0) << result.output;
-  EXPECT_NE(result.output.find(std::string("\n\n") + kTreeMessages), std::string::npos)
+  EXPECT_NE(result.output.find(std::string("\n\n") + kTreeMessages),
+            std::string::npos)
       << result.output;
   EXPECT_EQ(file("ORBSIFT.LOG"), kCommonLogHeader);
-  EXPECT_EQ(tree(dir_.path()),
-            (std::vector<std::string>{"NOTES.TXT", "ORBSIFT.LOG", "WOD/",
-                                      "WOD/LUSAT/", "WOD/PACSAT/", "WOD/WEBER/"}));
+  EXPECT_EQ(tree(dir_.path()), (std::vector<std::string>{
+                                   "NOTES.TXT", "ORBSIFT.LOG", "WOD/",
+                                   "WOD/LUSAT/", "WOD/PACSAT/", "WOD/WEBER/"}));
 }
 
 TEST_F(OrbsiftTest, SummaryFilesOfSatellitesNotFoundStayAsTheyWere) {
   makeDir("WOD");
   for (const char* sat : {"PACSAT", "LUSAT", "WEBER"}) {
     makeDir(std::string("WOD/") + sat);
-    write(std::string("WOD/") + sat + "/" + sat + ".SUM", std::string("earlier ") + sat);
+    write(std::string("WOD/") + sat + "/" + sat + ".SUM",
+          std::string("earlier ") + sat);
   }
   write("X.16R", CaptureBuilder().wodch("PACSAT", {0x1F}).take());
   ASSERT_EQ(run().exit_code, 0);
@@ -209,14 +226,17 @@ TEST_F(OrbsiftTest, SummaryLinesOfOddLists) {
   // IDs above 255 take as many digits as they need; lower-case digits read
   // like upper-case ones; a list that cannot be read is empty.
   write("A.16R", CaptureBuilder()
-                     .frame("WODCH", 0, "PACSAT", 11, std::string(4, '\0') + "01FFF 1F\r")
+                     .frame("WODCH", 0, "PACSAT", 11,
+                            std::string(4, '\0') + "01FFF 1F\r")
                      .take());
-  write("B.18R", CaptureBuilder()
-                     .wodch("WEBER", {0xAB, 0x0C}, 0, capture_builder::HexDigits::kLower)
-                     .take());
+  write("B.18R",
+        CaptureBuilder()
+            .wodch("WEBER", {0xAB, 0x0C}, 0, capture_builder::HexDigits::kLower)
+            .take());
   write("C.19R", CaptureBuilder().wodch("LUSAT", {}).take());
   ASSERT_EQ(run().exit_code, 0);
-  EXPECT_EQ(file("WOD/PACSAT/PACSAT.SUM"), summary({"A.16R     01  FFF  1F  "}));
+  EXPECT_EQ(file("WOD/PACSAT/PACSAT.SUM"),
+            summary({"A.16R     01  FFF  1F  "}));
   EXPECT_EQ(file("WOD/WEBER/WEBER.SUM"), summary({"B.18R     AB  0C  "}));
   EXPECT_EQ(file("WOD/LUSAT/LUSAT.SUM"), summary({"C.19R     "}));
 }
@@ -227,7 +247,8 @@ TEST_F(OrbsiftTest, ListsEveryCaptureOfASatellite) {
     const std::string name = "C" + std::to_string(i) + ".16R";
     write(name, CaptureBuilder().wodch("PACSAT", {i % 256}).take());
     static const char kHex[] = "0123456789ABCDEF";
-    expected.push_back(name + "     " + kHex[i % 256 / 16] + kHex[i % 16] + "  \r");
+    expected.push_back(name + "     " + kHex[i % 256 / 16] + kHex[i % 16] +
+                       "  \r");
   }
   ASSERT_EQ(run().exit_code, 0);
   std::istringstream in(file("WOD/PACSAT/PACSAT.SUM"));
@@ -256,14 +277,19 @@ TEST_F(OrbsiftTest, CopiesWholeCapturesAndNeverWritesThroughALink) {
   // Earlier "copies" that are links to other files: replacing them must
   // leave those files alone.
   write("KEEP.BIN", "a file that only shares its inode");
-  ASSERT_EQ(::link(dir_.file("KEEP.BIN").c_str(), dir_.file("WOD/PACSAT/BIG.16R").c_str()), 0);
+  ASSERT_EQ(::link(dir_.file("KEEP.BIN").c_str(),
+                   dir_.file("WOD/PACSAT/BIG.16R").c_str()),
+            0);
   write("LINKED.TXT", "a file a link points to");
-  ASSERT_EQ(::symlink("../../LINKED.TXT", dir_.file("WOD/PACSAT/small.16r").c_str()), 0);
+  ASSERT_EQ(
+      ::symlink("../../LINKED.TXT", dir_.file("WOD/PACSAT/small.16r").c_str()),
+      0);
   // A capture that is a link to its own earlier copy: the copy is made
   // from it, not emptied before it is read.
   const std::string filed = CaptureBuilder().wodch("PACSAT", {9}).take();
   write("WOD/PACSAT/FILED.16R", filed);
-  ASSERT_EQ(::symlink("WOD/PACSAT/FILED.16R", dir_.file("FILED.16R").c_str()), 0);
+  ASSERT_EQ(::symlink("WOD/PACSAT/FILED.16R", dir_.file("FILED.16R").c_str()),
+            0);
 
   test_support::RunResult result = run();
   ASSERT_EQ(result.exit_code, 0) << result.output;
@@ -275,7 +301,8 @@ TEST_F(OrbsiftTest, CopiesWholeCapturesAndNeverWritesThroughALink) {
   EXPECT_EQ(file("BIG.16R"), big);
   EXPECT_EQ(file("WOD/PACSAT/FILED.16R"), filed);
   EXPECT_EQ(tree(dir_.path() + "/WOD/PACSAT"),
-            (std::vector<std::string>{"BIG.16R", "FILED.16R", "PACSAT.SUM", "small.16r"}));
+            (std::vector<std::string>{"BIG.16R", "FILED.16R", "PACSAT.SUM",
+                                      "small.16r"}));
 }
 
 TEST_F(OrbsiftTest, AnUnknownSatelliteNeedsItsDirectory) {
@@ -287,7 +314,8 @@ TEST_F(OrbsiftTest, AnUnknownSatelliteNeedsItsDirectory) {
 
   test_support::RunResult result = run();
   EXPECT_EQ(result.exit_code, 2);
-  EXPECT_NE(result.output.find("I/O error 2 (No such file or directory): WOD/DOVE/X.17R"),
+  EXPECT_NE(result.output.find(
+                "I/O error 2 (No such file or directory): WOD/DOVE/X.17R"),
             std::string::npos)
       << result.output;
   EXPECT_EQ(file("ORBSIFT.LOG"), kCommonLogHeader);
@@ -302,8 +330,8 @@ TEST_F(OrbsiftTest, AnUnknownSatelliteNeedsItsDirectory) {
             (std::vector<std::string>{"LUSAT/", "PACSAT/", "PACSAT/PACSAT.SUM",
                                       "WEBER/", "dove/", "dove/X.17R"}));
   EXPECT_EQ(file("WOD/PACSAT/PACSAT.SUM"), "earlier");
-  EXPECT_EQ(file("ORBSIFT.LOG"),
-            std::string(kCommonLogHeader) + "X.17R        0        0        0\r\n");
+  EXPECT_EQ(file("ORBSIFT.LOG"), std::string(kCommonLogHeader) +
+                                     "X.17R        0        0        0\r\n");
 }
 
 TEST(OrbsiftHostileNameTest, NothingIsWrittenOutsideTheTree) {
@@ -316,14 +344,16 @@ TEST(OrbsiftHostileNameTest, NothingIsWrittenOutsideTheTree) {
     ASSERT_EQ(::mkdir(dir.file("x").c_str(), 0777), 0);
     test_support::RunResult result = runProgram(orbsift(), {}, "", dir.path());
     EXPECT_EQ(result.exit_code, 2);
-    EXPECT_NE(result.output.find(std::string("I/O error 2 (No such file or directory): WOD/") +
-                                 name + "/H.16R"),
+    EXPECT_NE(result.output.find(
+                  std::string("I/O error 2 (No such file or directory): WOD/") +
+                  name + "/H.16R"),
               std::string::npos)
         << result.output;
     EXPECT_EQ(readFile(dir.file("H.16R")), capture);
-    EXPECT_EQ(tree(dir.path()),
-              (std::vector<std::string>{"H.16R", "ORBSIFT.LOG", "WOD/", "WOD/LUSAT/",
-                                        "WOD/PACSAT/", "WOD/WEBER/", "x/"}));
+    EXPECT_EQ(
+        tree(dir.path()),
+        (std::vector<std::string>{"H.16R", "ORBSIFT.LOG", "WOD/", "WOD/LUSAT/",
+                                  "WOD/PACSAT/", "WOD/WEBER/", "x/"}));
   }
 }
 
@@ -335,13 +365,14 @@ TEST_F(OrbsiftTest, TreeDirectoriesThatAreLinksAreNotFollowed) {
   ASSERT_EQ(::symlink("..", dir_.file("WOD/PACSAT").c_str()), 0);
   test_support::RunResult result = run();
   EXPECT_EQ(result.exit_code, 20);
-  EXPECT_NE(result.output.find("I/O error 20 (Not a directory): WOD/PACSAT/H.16R"),
-            std::string::npos)
+  EXPECT_NE(
+      result.output.find("I/O error 20 (Not a directory): WOD/PACSAT/H.16R"),
+      std::string::npos)
       << result.output;
   EXPECT_EQ(file("H.16R"), capture);
-  EXPECT_EQ(tree(dir_.path()),
-            (std::vector<std::string>{"H.16R", "ORBSIFT.LOG", "WOD/", "WOD/LUSAT/",
-                                      "WOD/PACSAT@", "WOD/WEBER/"}));
+  EXPECT_EQ(tree(dir_.path()), (std::vector<std::string>{
+                                   "H.16R", "ORBSIFT.LOG", "WOD/", "WOD/LUSAT/",
+                                   "WOD/PACSAT@", "WOD/WEBER/"}));
 }
 
 TEST_F(OrbsiftTest, AFullDiskEndsTheRunAndLeavesNoShortCopy) {
@@ -354,12 +385,14 @@ TEST_F(OrbsiftTest, AFullDiskEndsTheRunAndLeavesNoShortCopy) {
   write("WOD/PACSAT/BIG.16R", "the earlier copy");
   write("WOD/PACSAT/PACSAT.SUM", "earlier");
   // Files may grow to 64 blocks of 512 bytes: the log fits, the copy not.
-  test_support::RunResult result =
-      runProgram("/bin/sh", {"-c", "ulimit -f 64 && trap '' XFSZ && exec \"$0\"", orbsift()},
-                 "", dir_.path());
+  test_support::RunResult result = runProgram(
+      "/bin/sh",
+      {"-c", "ulimit -f 64 && trap '' XFSZ && exec \"$0\"", orbsift()}, "",
+      dir_.path());
   EXPECT_EQ(result.exit_code, 27) << result.output;
-  EXPECT_NE(result.output.find("I/O error 27 (File too large): WOD/PACSAT/BIG.16R"),
-            std::string::npos)
+  EXPECT_NE(
+      result.output.find("I/O error 27 (File too large): WOD/PACSAT/BIG.16R"),
+      std::string::npos)
       << result.output;
   EXPECT_EQ(file("WOD/PACSAT/BIG.16R"), "the earlier copy");
   EXPECT_EQ(file("WOD/PACSAT/PACSAT.SUM"), "earlier");
@@ -378,13 +411,16 @@ TEST_F(OrbsiftTest, MessageLinesOnATerminal) {
   test_support::PtyRun pty(orbsift(), {}, dir_.path());
   ASSERT_EQ(pty.wait(), 0);
   test_support::VtScreen screen(pty.output());
-  EXPECT_EQ(screen.rowText(4), std::string(28, ' ') + "ORBSIFT      Version 1.1")
+  EXPECT_EQ(screen.rowText(4),
+            std::string(28, ' ') + "ORBSIFT      Version 1.1")
       << screen.screenText();
-  EXPECT_EQ(screen.rowText(14), "naming standard and must contain the raw data in KISS format.");
+  EXPECT_EQ(screen.rowText(14),
+            "naming standard and must contain the raw data in KISS format.");
   EXPECT_EQ(screen.rowText(17), "Creating WOD Subdirectory");
   EXPECT_EQ(screen.rowText(20), "Creating \\WOD\\WEBER Subdirectory");
   EXPECT_EQ(screen.rowText(21), "Processing File: S.16R");
-  EXPECT_EQ(screen.rowText(22), "File: S.16R - Frame Length Overflow Error Logged");
+  EXPECT_EQ(screen.rowText(22),
+            "File: S.16R - Frame Length Overflow Error Logged");
   // TLM frames are not read: no corrupt data.
   EXPECT_EQ(screen.rowText(23), "");
   EXPECT_EQ(screen.rowText(24), "File: S.16R - Illegal Call Sign Error Logged");

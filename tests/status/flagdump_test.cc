@@ -2,20 +2,20 @@
 
 #include <string>
 
-#include "tests/support/pty_runner.h"
 #include "tests/support/log_texts.h"
+#include "tests/support/pty_runner.h"
 #include "tests/support/test_dirs.h"
 #include "tests/support/vt_screen.h"
 #include "tools/capture_builder.h"
 
 namespace {
 
-using capture_builder::CaptureBuilder;
 using capture_builder::byteString;
+using capture_builder::CaptureBuilder;
 using capture_builder::utcSeconds;
-using test_support::ScopedTempDir;
 using test_support::readFile;
 using test_support::runProgram;
+using test_support::ScopedTempDir;
 
 using test_support::kCommonLogHeader;
 
@@ -32,7 +32,9 @@ class FlagdumpTest : public ::testing::Test {
   void writeCapture(const std::string& name, const std::string& bytes) {
     test_support::writeFile(dir_.file(name), bytes);
   }
-  std::string file(const std::string& name) { return readFile(dir_.file(name)); }
+  std::string file(const std::string& name) {
+    return readFile(dir_.file(name));
+  }
   ScopedTempDir dir_;
 };
 
@@ -51,24 +53,29 @@ TEST_F(FlagdumpTest, WritesEveryStatusFrameInHex) {
   ASSERT_EQ(result.exit_code, 0) << result.output;
   // Every line shows the last frame's byte count; cells a frame did not
   // fill are 0.
-  EXPECT_EQ(file("status.txt"), std::string("PACSAT     4/19/1992     UTC\r\n") +
-                                    kTableHead +
-                                    "12:00:05  01 AB 00 00 \r\n"
-                                    "12:01:10  C0 DB 7F 10 \r\n");
+  EXPECT_EQ(file("status.txt"),
+            std::string("PACSAT     4/19/1992     UTC\r\n") + kTableHead +
+                "12:00:05  01 AB 00 00 \r\n"
+                "12:01:10  C0 DB 7F 10 \r\n");
   EXPECT_EQ(file("FLAGDUMP.LOG"),
-            std::string(kCommonLogHeader) + "PA920419.RAW        0        1        1\r\n");
-  EXPECT_NE(result.output.find("File: PA920419.RAW - Illegal Call Sign Error Logged"),
-            std::string::npos);
-  EXPECT_NE(result.output.find("File: PA920419.RAW - Frame Length Overflow Error Logged"),
+            std::string(kCommonLogHeader) +
+                "PA920419.RAW        0        1        1\r\n");
+  EXPECT_NE(
+      result.output.find("File: PA920419.RAW - Illegal Call Sign Error Logged"),
+      std::string::npos);
+  EXPECT_NE(result.output.find(
+                "File: PA920419.RAW - Frame Length Overflow Error Logged"),
             std::string::npos);
   EXPECT_NE(result.output.find("FLAGDUMP     Version 1.6"), std::string::npos);
-  EXPECT_EQ(result.output.find('\x1b'), std::string::npos) << "no escapes in a pipe";
+  EXPECT_EQ(result.output.find('\x1b'), std::string::npos)
+      << "no escapes in a pipe";
 
   // A second run appends its row below the first.
   test_support::RunResult again = run("PA920419.RAW\nSTATUS2.TXT\n");
   ASSERT_EQ(again.exit_code, 0);
   EXPECT_EQ(file("FLAGDUMP.LOG"),
-            std::string(kCommonLogHeader) + "PA920419.RAW        0        1        1\r\n" +
+            std::string(kCommonLogHeader) +
+                "PA920419.RAW        0        1        1\r\n" +
                 "PA920419.RAW        0        1        1\r\n");
 }
 
@@ -94,7 +101,8 @@ TEST_F(FlagdumpTest, KeepsAllFramesAndBytes) {
   }
   writeCapture("DOVE.RAW", capture.bytes());
   ASSERT_EQ(run("DOVE.RAW\nOUT\n").exit_code, 0);
-  EXPECT_EQ(file("OUT"), "DOVE     2/3/2001     UTC\r\n" + std::string(kTableHead) + expected);
+  EXPECT_EQ(file("OUT"), "DOVE     2/3/2001     UTC\r\n" +
+                             std::string(kTableHead) + expected);
 }
 
 TEST_F(FlagdumpTest, EmptyAndCutCaptures) {
@@ -110,8 +118,8 @@ TEST_F(FlagdumpTest, EmptyAndCutCaptures) {
   capture.cutAt(capture.size() - 3);
   writeCapture("CUT.RAW", capture.bytes());
   ASSERT_EQ(run("CUT.RAW\nC.TXT\n").exit_code, 0);
-  EXPECT_EQ(file("C.TXT"), std::string("WEBER     4/20/1992     UTC\r\n") + kTableHead +
-                               "23:59:59  11 22 \r\n");
+  EXPECT_EQ(file("C.TXT"), std::string("WEBER     4/20/1992     UTC\r\n") +
+                               kTableHead + "23:59:59  11 22 \r\n");
 
   // Cut inside the time field: the date is still that of the whole frame.
   CaptureBuilder in_time;
@@ -121,12 +129,13 @@ TEST_F(FlagdumpTest, EmptyAndCutCaptures) {
   in_time.cutAt(first + 2 + 14 + 2 + 2);
   writeCapture("TIME.RAW", in_time.bytes());
   ASSERT_EQ(run("TIME.RAW\nT.TXT\n").exit_code, 0);
-  EXPECT_EQ(file("T.TXT"), std::string("WEBER     4/19/1992     UTC\r\n") + kTableHead +
-                               "23:59:59  11 22 \r\n");
-  EXPECT_EQ(file("FLAGDUMP.LOG"), std::string(kCommonLogHeader) +
-                                      "EMPTY.RAW        0        0        0\r\n"
-                                      "CUT.RAW        0        0        0\r\n"
-                                      "TIME.RAW        0        0        0\r\n");
+  EXPECT_EQ(file("T.TXT"), std::string("WEBER     4/19/1992     UTC\r\n") +
+                               kTableHead + "23:59:59  11 22 \r\n");
+  EXPECT_EQ(file("FLAGDUMP.LOG"),
+            std::string(kCommonLogHeader) +
+                "EMPTY.RAW        0        0        0\r\n"
+                "CUT.RAW        0        0        0\r\n"
+                "TIME.RAW        0        0        0\r\n");
 }
 
 TEST_F(FlagdumpTest, PromptsRepeatAndStop) {
@@ -135,9 +144,11 @@ TEST_F(FlagdumpTest, PromptsRepeatAndStop) {
 
   test_support::RunResult result = run("NOPE.RAW\nA.RAW\nTAKEN.TXT\nNEW.TXT\n");
   ASSERT_EQ(result.exit_code, 0) << result.output;
-  EXPECT_NE(result.output.find("\aNOPE.RAW not found!  Enter file name again or Q to quit"),
+  EXPECT_NE(result.output.find(
+                "\aNOPE.RAW not found!  Enter file name again or Q to quit"),
             std::string::npos);
-  EXPECT_NE(result.output.find("\aTAKEN.TXT already exists!  Try again"), std::string::npos);
+  EXPECT_NE(result.output.find("\aTAKEN.TXT already exists!  Try again"),
+            std::string::npos);
   EXPECT_EQ(file("taken.txt"), "keep me");
   EXPECT_TRUE(test_support::fileExists(dir_.file("NEW.TXT")));
 
@@ -149,15 +160,16 @@ TEST_F(FlagdumpTest, PromptsRepeatAndStop) {
   EXPECT_EQ(ended.exit_code, 1);
 
   // Neither stop adds a row; only the first run did.
-  EXPECT_EQ(file("FLAGDUMP.LOG"),
-            std::string(kCommonLogHeader) + "A.RAW        0        0        0\r\n");
+  EXPECT_EQ(file("FLAGDUMP.LOG"), std::string(kCommonLogHeader) +
+                                      "A.RAW        0        0        0\r\n");
 }
 
 TEST_F(FlagdumpTest, FailedCreateEndsWithTheErrorNumber) {
   writeCapture("A.RAW", CaptureBuilder().status("PACSAT", 0, "x").bytes());
   test_support::RunResult result = run("A.RAW\nNODIR/O.TXT\n");
   EXPECT_EQ(result.exit_code, 2);
-  EXPECT_NE(result.output.find("I/O error 2 (No such file or directory): NODIR/O.TXT"),
+  EXPECT_NE(result.output.find(
+                "I/O error 2 (No such file or directory): NODIR/O.TXT"),
             std::string::npos)
       << result.output;
   EXPECT_EQ(file("FLAGDUMP.LOG"), kCommonLogHeader);
@@ -165,7 +177,8 @@ TEST_F(FlagdumpTest, FailedCreateEndsWithTheErrorNumber) {
 
 TEST_F(FlagdumpTest, DamageReportStandsOnRow24OfATerminal) {
   CaptureBuilder capture;
-  capture.illegalCallSign("STATUS", "PACSAT", "abcdef").status("PACSAT", 0, "x");
+  capture.illegalCallSign("STATUS", "PACSAT", "abcdef")
+      .status("PACSAT", 0, "x");
   writeCapture("BAD.RAW", capture.bytes());
   test_support::PtyRun pty(flagdump(), {}, dir_.path());
   ASSERT_TRUE(pty.waitFor("Input File Name:   "));
@@ -174,9 +187,11 @@ TEST_F(FlagdumpTest, DamageReportStandsOnRow24OfATerminal) {
   pty.send("OUT.TXT\r");
   EXPECT_EQ(pty.wait(), 0);
   test_support::VtScreen screen(pty.output());
-  EXPECT_EQ(screen.rowText(24), "File: BAD.RAW - Illegal Call Sign Error Logged")
+  EXPECT_EQ(screen.rowText(24),
+            "File: BAD.RAW - Illegal Call Sign Error Logged")
       << screen.screenText();
-  EXPECT_EQ(screen.rowText(4), std::string(28, ' ') + "FLAGDUMP     Version 1.6");
+  EXPECT_EQ(screen.rowText(4),
+            std::string(28, ' ') + "FLAGDUMP     Version 1.6");
   EXPECT_EQ(screen.rowText(16), "Input File Name:   BAD.RAW");
   EXPECT_EQ(screen.rowText(17), "Output File Name:  OUT.TXT");
 }

@@ -13,8 +13,8 @@
 
 namespace {
 
-using capture_builder::CaptureBuilder;
 using capture_builder::byteString;
+using capture_builder::CaptureBuilder;
 using capture_builder::utcSeconds;
 
 struct Frames {
@@ -36,8 +36,9 @@ Frames walk(const std::string& capture) {
   core::walkFrames(
       stream, reporter, core::FrameKind::kStatus,
       [&](core::CaptureStream& s) {
-        status::readStatusBody(s, reporter, frames.table,
-                               [&](const status::StatusFrame& f) { seen.push_back(f); });
+        status::readStatusBody(
+            s, reporter, frames.table,
+            [&](const status::StatusFrame& f) { seen.push_back(f); });
       },
       [] { return false; });
   for (const status::StatusFrame& f : seen) {
@@ -85,7 +86,9 @@ TEST(StatusBodyTest, LengthLimitAndFendAfterTheTime) {
   // An empty body stores its FEND as byte 1 and reads on to the next FEND,
   // the opening one of the next frame, which is then passed over.
   CaptureBuilder empty;
-  empty.status("DOVE", t, "").status("DOVE", t, "lost").status("DOVE", t, "kept");
+  empty.status("DOVE", t, "")
+      .status("DOVE", t, "lost")
+      .status("DOVE", t, "kept");
   f = walk(empty.bytes());
   ASSERT_EQ(f.bytes.size(), 2u);
   EXPECT_EQ(f.bytes[0], std::string("\xC0", 1) + std::string(3, '\0'));

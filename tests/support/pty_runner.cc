@@ -117,9 +117,8 @@ bool PtyRun::reaped(bool drain) {
   return true;
 }
 
-bool PtyRun::waitFor(
-    const std::function<bool(const std::string& output)>& done,
-    std::chrono::milliseconds timeout) {
+bool PtyRun::waitFor(const std::function<bool(const std::string& output)>& done,
+                     std::chrono::milliseconds timeout) {
   auto deadline = Clock::now() + timeout;
   for (;;) {
     if (done(output_)) return true;

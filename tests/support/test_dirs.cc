@@ -29,8 +29,8 @@ int exitCodeOf(int status) {
 
 ScopedTempDir::ScopedTempDir() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") +
-                        "/telemetry_test.XXXXXX";
+  std::string pattern =
+      std::string(base && *base ? base : "/tmp") + "/telemetry_test.XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
     ADD_FAILURE() << "mkdtemp " << pattern << ": " << std::strerror(errno);
     return;
@@ -71,7 +71,8 @@ std::string readFile(const std::string& path) {
 
 bool fileExists(const std::string& path) {
   std::error_code ignored;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+  return std::filesystem::exists(
+      std::filesystem::symlink_status(path, ignored));
 }
 
 std::vector<std::string> listDir(const std::string& path) {

@@ -49,12 +49,10 @@ struct RunResult {
 // Runs `binary` with `args` in `working_dir`; standard input is a pipe that
 // carries `stdin_bytes` and is then closed; standard output is not a
 // terminal. A run that outlasts `timeout` is killed (exit code 137).
-RunResult runProgram(const std::string& binary,
-                     const std::vector<std::string>& args,
-                     std::string_view stdin_bytes,
-                     const std::string& working_dir,
-                     std::chrono::milliseconds timeout =
-                         std::chrono::seconds(30));
+RunResult runProgram(
+    const std::string& binary, const std::vector<std::string>& args,
+    std::string_view stdin_bytes, const std::string& working_dir,
+    std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 }  // namespace test_support
 

@@ -148,8 +148,8 @@ void VtScreen::runSequence(char final_byte) {
     case 'J': {
       int mode = parameter(0, 0);
       for (int r = 1; r <= kRows; ++r) {
-        bool whole = mode == 2 || (mode == 0 && r > row_) ||
-                     (mode == 1 && r < row_);
+        bool whole =
+            mode == 2 || (mode == 0 && r > row_) || (mode == 1 && r < row_);
         if (whole) erase(r, 1, kColumns);
       }
       if (mode == 0) erase(row_, column_, kColumns);

@@ -11,8 +11,6 @@
 
 namespace {
 
-using tlm_test::MenuScreen;
-using tlm_test::Shown;
 using tlm_test::kDown;
 using tlm_test::kEnd;
 using tlm_test::kEnter;
@@ -20,8 +18,11 @@ using tlm_test::kHome;
 using tlm_test::kLeft;
 using tlm_test::kRight;
 using tlm_test::kUp;
+using tlm_test::MenuScreen;
+using tlm_test::Shown;
 
-core::CoefficientTable table(const std::vector<tlm_test::CoefficientLine>& lines) {
+core::CoefficientTable table(
+    const std::vector<tlm_test::CoefficientLine>& lines) {
   return core::parseCoefficientText(tlm_test::coefficientFile(lines));
 }
 
@@ -47,20 +48,23 @@ struct MenuRun {
   core::Status status;
 };
 
-void choose(MenuScreen& screen, const core::CoefficientTable& coefficients, MenuRun* run) {
-  run->status = tlm::chooseProcessingOption(screen, run->pick_list, coefficients,
-                                            "PACSAT", 0x07, &run->selection);
+void choose(MenuScreen& screen, const core::CoefficientTable& coefficients,
+            MenuRun* run) {
+  run->status = tlm::chooseProcessingOption(
+      screen, run->pick_list, coefficients, "PACSAT", 0x07, &run->selection);
 }
 
-void select(MenuScreen& screen, const core::CoefficientTable& coefficients, MenuRun* run) {
-  run->status = tlm::selectChannels(screen, run->pick_list, coefficients, "PACSAT",
-                                    0x07, &run->selection);
+void select(MenuScreen& screen, const core::CoefficientTable& coefficients,
+            MenuRun* run) {
+  run->status = tlm::selectChannels(screen, run->pick_list, coefficients,
+                                    "PACSAT", 0x07, &run->selection);
 }
 
 void expectScreenGivenBack(const MenuScreen& screen) {
   EXPECT_EQ(screen.attribute(), 0x07);
   EXPECT_TRUE(screen.cursorVisible());
-  for (int r = 1; r <= core::kScreenRows; ++r) EXPECT_EQ(screen.rowText(r), "") << r;
+  for (int r = 1; r <= core::kScreenRows; ++r)
+    EXPECT_EQ(screen.rowText(r), "") << r;
   EXPECT_EQ(screen.attributeAt(25, 80), 0x07);
 }
 
@@ -92,7 +96,8 @@ TEST(ProcessingOptionsTest, ChoicesLeadToAllChannelsOrTheMenu) {
     EXPECT_FALSE(first.cursor_visible);
     EXPECT_EQ(first.rows[1], std::string(30, ' ') + "Processing Options");
     EXPECT_EQ(first.rows[10], std::string(29, ' ') + "1.  All Telemetry Data");
-    EXPECT_EQ(first.rows[12], std::string(29, ' ') + "2.  Selected Telemetry Data");
+    EXPECT_EQ(first.rows[12],
+              std::string(29, ' ') + "2.  Selected Telemetry Data");
     EXPECT_EQ(itemAttribute(first, 10, 30, 27), 0x71);
     EXPECT_EQ(itemAttribute(first, 12, 30, 27), 0x17);
     EXPECT_EQ(first.attributeAt(25, 80), 0x17) << "the whole screen in blue";
@@ -125,7 +130,8 @@ TEST(ChannelMenuTest, PicksAreMarkedAndHighlighted) {
   ASSERT_EQ(screen.shown().size(), 4u);
 
   const Shown& first = screen.shown()[0];
-  EXPECT_EQ(first.rows[1], std::string(26, ' ') + "PACSAT Telemetry Parameters");
+  EXPECT_EQ(first.rows[1],
+            std::string(26, ' ') + "PACSAT Telemetry Parameters");
   EXPECT_EQ(first.rows[3], "     0  Bus Volts");
   EXPECT_EQ(first.rows[4], "     1  Temp");
   EXPECT_EQ(first.rows[5], "     2  Power");
@@ -158,27 +164,34 @@ TEST(ChannelMenuTest, HowTheSelectionEnds) {
       {"DONE first", "*", {}},
       {"Enter on DONE", kUp + kEnter, {}},
       {"hotkeys in either case", "aBc*", {1, 2, 3, 1}},  // "*" is A now
-      {"the 16th channel ends it", "ABCDEFGHIJKLMNOPQ",
+      {"the 16th channel ends it",
+       "ABCDEFGHIJKLMNOPQ",
        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
-      {"DONE as the 16th pick", "ABCDEFGHIJKLMNO" + kEnd + kEnter,
+      {"DONE as the 16th pick",
+       "ABCDEFGHIJKLMNO" + kEnd + kEnter,
        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
-      {"arrows and Enter", kDown + kEnter + kRight + kEnter + kLeft + kEnter + "r",
+      {"arrows and Enter",
+       kDown + kEnter + kRight + kEnter + kLeft + kEnter + "r",
        {2, 2, 2, 18}},
-      {"a channel past row 16 by hotkey", "qT" + kHome + kEnter + kEnd + kEnter,
+      {"a channel past row 16 by hotkey",
+       "qT" + kHome + kEnter + kEnd + kEnter,
        {17, 20, 1}},
   };
   // 20 channels A..T and DONE: 21 items, no second column, so Right and
   // Left stay; "r" is channel R.
-  const core::CoefficientTable coefficients = table(tlm_test::letterChannels(20));
+  const core::CoefficientTable coefficients =
+      table(tlm_test::letterChannels(20));
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     MenuScreen screen(c.keys + kEnd + kEnter);
     MenuRun run;
     select(screen, coefficients, &run);
     ASSERT_TRUE(run.status.ok());
-    ASSERT_EQ(run.selection.selection_count, static_cast<int>(c.selected.size()));
+    ASSERT_EQ(run.selection.selection_count,
+              static_cast<int>(c.selected.size()));
     for (size_t j = 0; j < c.selected.size(); ++j) {
-      EXPECT_EQ(run.selection.selected[j + 1], c.selected[j]) << "entry " << j + 1;
+      EXPECT_EQ(run.selection.selected[j + 1], c.selected[j])
+          << "entry " << j + 1;
     }
   }
 }
@@ -199,7 +212,8 @@ TEST(ChannelMenuTest, ThreeColumnsOf22) {
     // DONE has its marker by now; the channels were not picked.
     const std::string text =
         p.item == 67 ? tlm::kDoneText : run.pick_list.items[p.item].text;
-    EXPECT_EQ(at(first, p.row, p.column, text.size()), text) << "item " << p.item;
+    EXPECT_EQ(at(first, p.row, p.column, text.size()), text)
+        << "item " << p.item;
   }
   EXPECT_EQ(at(first, 3, 5, 10), " 0  Ch 0  ");
   EXPECT_EQ(at(first, 24, 55, 10), "41  Ch 41 ");

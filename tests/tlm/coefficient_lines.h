@@ -22,7 +22,8 @@ inline std::string padded(std::string text, size_t width) {
 
 // Line `index` of a file: the loader puts one space in front of lines 0 to
 // 15, so their label field is one character shorter in the file.
-inline std::string coefficientFileLine(size_t index, const CoefficientLine& line) {
+inline std::string coefficientFileLine(size_t index,
+                                       const CoefficientLine& line) {
   return padded(line.label, index < 16 ? 20 : 21) + padded(line.constant, 12) +
          " " + padded(line.linear, 12) + padded(line.quadratic, 12) + "Units";
 }

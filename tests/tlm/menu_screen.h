@@ -15,11 +15,14 @@ namespace tlm_test {
 
 struct Shown {
   std::array<std::string, core::kScreenRows + 1> rows;  // 1-based
-  std::array<std::array<uint8_t, core::kScreenColumns + 1>, core::kScreenRows + 1>
+  std::array<std::array<uint8_t, core::kScreenColumns + 1>,
+             core::kScreenRows + 1>
       attributes{};
   bool cursor_visible = true;
 
-  uint8_t attributeAt(int row, int column) const { return attributes[row][column]; }
+  uint8_t attributeAt(int row, int column) const {
+    return attributes[row][column];
+  }
 };
 
 class MenuScreen : public core::MemoryScreen {
@@ -51,7 +54,9 @@ class MenuScreen : public core::MemoryScreen {
 
 // Keys as a script sends them: DOS extended keys as a 0 byte and the scan
 // code.
-inline std::string ext(uint8_t scan) { return std::string(1, '\0') + char(scan); }
+inline std::string ext(uint8_t scan) {
+  return std::string(1, '\0') + char(scan);
+}
 inline const std::string kDown = ext(core::kScanDown);
 inline const std::string kUp = ext(core::kScanUp);
 inline const std::string kRight = ext(core::kScanRight);

@@ -17,13 +17,13 @@ TEST(PickListKeysTest, ExtendedKeysMoveTheBar) {
     uint8_t scan;
     int expected;
   } kCases[] = {
-      {60, 45, core::kScanRight, 2},   // into the first column, one further
+      {60, 45, core::kScanRight, 2},  // into the first column, one further
       {40, 30, core::kScanRight, 9},
-      {60, 2, core::kScanLeft, 45},    // into the last column, one back
+      {60, 2, core::kScanLeft, 45},  // into the last column, one back
       {60, 1, core::kScanRight, 23},
       {60, 23, core::kScanLeft, 1},
       {60, 60, core::kScanRight, 17},
-      {40, 2, core::kScanLeft, 23},    // no third column there: the second
+      {40, 2, core::kScanLeft, 23},  // no third column there: the second
       {67, 45, core::kScanRight, 67},
       {67, 67, core::kScanRight, 24},
       {40, 20, core::kScanRight, 20},  // the rule gives no item: stay
@@ -44,15 +44,16 @@ TEST(PickListKeysTest, ExtendedKeysMoveTheBar) {
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(tlm::movedItem(c.current, c.count, c.scan), c.expected)
-        << "count " << c.count << " from " << c.current << " scan 0x" << std::hex
-        << int(c.scan);
+        << "count " << c.count << " from " << c.current << " scan 0x"
+        << std::hex << int(c.scan);
   }
 }
 
 TEST(PickListKeysTest, HotkeysAreFirstNonBlankCharacters) {
   tlm::MenuItems items;
-  const char* texts[] = {"   ", " box", " Bat", " Bus", "       *** DONE ***",
-                         "** Bit", "7 seven"};
+  const char* texts[] = {
+      "   ",    " box",   " Bat", " Bus", "       *** DONE ***",
+      "** Bit", "7 seven"};
   for (int i = 1; i <= 7; ++i) items[i].text = texts[i - 1];
   const struct {
     uint8_t key;
@@ -60,9 +61,7 @@ TEST(PickListKeysTest, HotkeysAreFirstNonBlankCharacters) {
   } kCases[] = {
       {'b', 3},  // upper-cased; the lower-case hotkey of item 2 never matches
       {'B', 3},  // the first of two
-      {'*', 5},
-      {'7', 7},
-      {' ', 0},  // a blank item has no hotkey
+      {'*', 5}, {'7', 7}, {' ', 0},  // a blank item has no hotkey
       {'x', 0},
   };
   for (const auto& c : kCases) {
@@ -84,11 +83,13 @@ class PickItemTest : public ::testing::Test {
 };
 
 TEST_F(PickItemTest, DrawsTheMenuAndMovesTheHighlight) {
-  MenuScreen screen("x" + tlm_test::kDown + tlm_test::kDown + "\x1b" + tlm_test::kEnter);
+  MenuScreen screen("x" + tlm_test::kDown + tlm_test::kDown + "\x1b" +
+                    tlm_test::kEnter);
   screen.setAttribute(0x17);
   screen.clearScreen();
   int chosen = 0;
-  ASSERT_TRUE(tlm::pickItem(screen, pick_list_, 2, 3, "Pick One", &chosen).ok());
+  ASSERT_TRUE(
+      tlm::pickItem(screen, pick_list_, 2, 3, "Pick One", &chosen).ok());
   EXPECT_EQ(chosen, 1);  // down from 3 wraps to 1; Esc does nothing
   EXPECT_EQ(screen.bellCount(), 1);
   EXPECT_TRUE(screen.cursorVisible());
@@ -111,7 +112,8 @@ TEST_F(PickItemTest, DrawsTheMenuAndMovesTheHighlight) {
   const tlm_test::Shown& wrapped = screen.shown()[3];
   EXPECT_EQ(wrapped.attributeAt(3, 30), 0x17);
   EXPECT_EQ(wrapped.attributeAt(3, 5), 0x71);
-  for (const tlm_test::Shown& s : screen.shown()) EXPECT_FALSE(s.cursor_visible);
+  for (const tlm_test::Shown& s : screen.shown())
+    EXPECT_FALSE(s.cursor_visible);
   EXPECT_EQ(screen.attribute(), 0x17);
 }
 

@@ -20,11 +20,14 @@ TEST(ColumnTitleTest, TitlesFromMenuTexts) {
   } kCases[] = {
       {"**0  Bus Volts        ", FieldDelimiter::kSpace, "       Bus Volts",
        "**0 " + std::string(9, ' ') + "Bus Volts"},
-      {"**0  Bus Volts        ", FieldDelimiter::kComma, "Bus Volts", "**0 Bus Volts"},
-      {"**0  Bus Volts        ", FieldDelimiter::kTab, "Bus Volts", "**0 Bus Volts"},
+      {"**0  Bus Volts        ", FieldDelimiter::kComma, "Bus Volts",
+       "**0 Bus Volts"},
+      {"**0  Bus Volts        ", FieldDelimiter::kTab, "Bus Volts",
+       "**0 Bus Volts"},
       // Picked twice: two characters more from the front, two fewer at the end.
       {"**** 1  Temp" + std::string(12, ' '), FieldDelimiter::kSpace,
-       std::string(11, ' ') + "1  Te", "****" + std::string(13, ' ') + "1  Temp"},
+       std::string(11, ' ') + "1  Te",
+       "****" + std::string(13, ' ') + "1  Temp"},
       {"**** 1  Temp" + std::string(12, ' '), FieldDelimiter::kComma, "1  Te",
        "****1  Temp"},
       // A title taken again from a text already edited for a delimited table.
@@ -33,8 +36,8 @@ TEST(ColumnTitleTest, TitlesFromMenuTexts) {
        "**0 ABCDEFGHIJKLMNOPQR"},
       {"**0 ABCDEFGHIJKLMNOPQR", FieldDelimiter::kComma, "ABCDEFGHIJKLMNOPQR",
        "**0 ABCDEFGHIJKLMNOPQR"},
-      {"**0 " + std::string(16, ' '), FieldDelimiter::kSpace, std::string(14, ' '),
-       "**0 " + std::string(16, ' ')},
+      {"**0 " + std::string(16, ' '), FieldDelimiter::kSpace,
+       std::string(14, ' '), "**0 " + std::string(16, ' ')},
       {"**0 " + std::string(16, ' '), FieldDelimiter::kComma, "", "**0 "},
       {"**", FieldDelimiter::kSpace, "", "**"},
       {"**", FieldDelimiter::kTab, "", "**"},
@@ -69,9 +72,11 @@ TEST(ConvertToEngineeringTest, EveryChosenChannelOfEveryFrame) {
   }
   tlm::ChannelSelection selection;
   const int kItems[] = {1, 2, 3, 71, 73, 3};
-  for (int item : kItems) selection.selected[++selection.selection_count] = item;
+  for (int item : kItems)
+    selection.selected[++selection.selection_count] = item;
 
-  const tlm::ColumnCoefficients terms = tlm::loadColumnCoefficients(selection, coefficients);
+  const tlm::ColumnCoefficients terms =
+      tlm::loadColumnCoefficients(selection, coefficients);
   ASSERT_EQ(terms.size(), 7u);
   EXPECT_EQ(terms[3].constant, core::toReal48(0.5L));
   EXPECT_EQ(terms[3].linear, 2.0L);

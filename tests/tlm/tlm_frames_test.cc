@@ -15,8 +15,8 @@
 
 namespace {
 
-using capture_builder::CaptureBuilder;
 using capture_builder::byteString;
+using capture_builder::CaptureBuilder;
 using capture_builder::timeField;
 using capture_builder::utcSeconds;
 
@@ -35,7 +35,8 @@ void walk(const std::string& bytes, Walked* out, bool with_table = true) {
   core::CaptureStream stream(core::kLongHeaderCapacity);
   ASSERT_TRUE(stream.open(dir.file("CAP.RAW")).ok());
   if (with_table) {
-    ASSERT_TRUE(tlm::readTlmFrames(stream, reporter, out->reading, out->table).ok());
+    ASSERT_TRUE(
+        tlm::readTlmFrames(stream, reporter, out->reading, out->table).ok());
   } else {
     core::walkFrames(
         stream, reporter, core::FrameKind::kTlm,
@@ -68,29 +69,57 @@ TEST(TlmPairLoopTest, FramesOfPairs) {
     uint32_t corrupt;
   } kCases[] = {
       {"channel 70 is stored", tlmFrame(byteString({70, 5})), 1, {{70, 5}}, 0},
-      {"channel 71 is dropped whole", tlmFrame(byteString({1, 9, 71, 7, 2, 8})),
-       1, {{1, 9}, {2, 8}}, 1},
-      {"escaped values", tlmFrame(byteString({3, 0xDB, 0xDC, 4, 0xDB, 0xDD})), 1,
-       {{3, 0xC0}, {4, 0xDB}}, 0},
-      {"a lone FESC value stays 0xDB", tlmFrame(byteString({5, 0xDB, 6, 1})), 1,
-       {{5, 0xDB}, {6, 1}}, 0},
+      {"channel 71 is dropped whole",
+       tlmFrame(byteString({1, 9, 71, 7, 2, 8})),
+       1,
+       {{1, 9}, {2, 8}},
+       1},
+      {"escaped values",
+       tlmFrame(byteString({3, 0xDB, 0xDC, 4, 0xDB, 0xDD})),
+       1,
+       {{3, 0xC0}, {4, 0xDB}},
+       0},
+      {"a lone FESC value stays 0xDB",
+       tlmFrame(byteString({5, 0xDB, 6, 1})),
+       1,
+       {{5, 0xDB}, {6, 1}},
+       0},
       {"channel 0xDB is corrupt, its next byte the value",
-       tlmFrame(byteString({0xDB, 0x05, 0x06, 0x07})), 1, {{6, 7}}, 1},
+       tlmFrame(byteString({0xDB, 0x05, 0x06, 0x07})),
+       1,
+       {{6, 7}},
+       1},
       {"channel 0xDB takes an escaped value whole",
-       tlmFrame(byteString({0xDB, 0xDB, 0xDC, 0x08, 0x09})), 1, {{8, 9}}, 1},
+       tlmFrame(byteString({0xDB, 0xDB, 0xDC, 0x08, 0x09})),
+       1,
+       {{8, 9}},
+       1},
       {"a channel twice keeps the later value",
-       tlmFrame(byteString({2, 1, 2, 200})), 1, {{2, 200}}, 0},
+       tlmFrame(byteString({2, 1, 2, 200})),
+       1,
+       {{2, 200}},
+       0},
       // The FEND after the time field stands where a channel would: corrupt,
       // and the byte behind it is its value; reading runs on into what
       // follows until a FEND comes in a channel position.
       {"FEND right after the time",
-       tlmFrame("", byteString({0x09, 0x05, 0x06, 0xC0})), 1, {{5, 6}}, 1},
+       tlmFrame("", byteString({0x09, 0x05, 0x06, 0xC0})),
+       1,
+       {{5, 6}},
+       1},
       // An odd byte count leaves the closing FEND as a value (never
       // unescaped, stored raw); the frame ends at the next FEND in a
       // channel position.
-      {"odd byte count", tlmFrame(byteString({1, 2, 3}), byteString({7, 8, 0xC0})),
-       1, {{1, 2}, {3, 0xC0}, {7, 8}}, 0},
-      {"odd byte count cut by the end", tlmFrame(byteString({1, 2, 3})), 0, {}, 0},
+      {"odd byte count",
+       tlmFrame(byteString({1, 2, 3}), byteString({7, 8, 0xC0})),
+       1,
+       {{1, 2}, {3, 0xC0}, {7, 8}},
+       0},
+      {"odd byte count cut by the end",
+       tlmFrame(byteString({1, 2, 3})),
+       0,
+       {},
+       0},
       {"no closing FEND", tlmFrame(byteString({1, 2})).substr(0, 24), 0, {}, 0},
   };
   for (const auto& c : kCases) {
@@ -201,8 +230,9 @@ TEST(TlmFrameTableTest, KeepsEveryFrameAcrossBlocks) {
   CaptureBuilder b;
   const int kFrames = 9000;
   for (int f = 0; f < kFrames; ++f) {
-    b.tlm("PACSAT", kTime + f, {{0, static_cast<uint8_t>(f % 251)},
-                                {static_cast<uint8_t>(f % 71), 7}});
+    b.tlm("PACSAT", kTime + f,
+          {{0, static_cast<uint8_t>(f % 251)},
+           {static_cast<uint8_t>(f % 71), 7}});
   }
   b.frame("TLMX", 0, "DOVE", 1, timeField(kTime) + byteString({70, 70}));
   Walked w;

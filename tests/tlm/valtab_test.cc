@@ -1,15 +1,14 @@
 // VALTAB as the built program: piped keys in a scratch directory, and runs
 // on a pseudo-terminal.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <termios.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/support/pty_runner.h"
 #include "tests/support/log_texts.h"
+#include "tests/support/pty_runner.h"
 #include "tests/support/test_dirs.h"
 #include "tests/support/vt_screen.h"
 #include "tests/tlm/coefficient_lines.h"
@@ -17,8 +16,8 @@
 
 namespace {
 
-using capture_builder::CaptureBuilder;
 using capture_builder::byteString;
+using capture_builder::CaptureBuilder;
 using capture_builder::utcSeconds;
 using test_support::PtyRun;
 using test_support::ScopedTempDir;
@@ -86,12 +85,15 @@ class ValtabTest : public ::testing::Test {
     return test_support::readFile(dir_.file(name));
   }
   test_support::RunResult run(const std::string& keys, char delimiter = ' ') {
-    return test_support::runProgram(valtab(), argsFor(delimiter), keys, dir_.path());
+    return test_support::runProgram(valtab(), argsFor(delimiter), keys,
+                                    dir_.path());
   }
   // Answers both prompts, then `menu_keys`; expects a normal end.
-  std::string table(const std::string& menu_keys, char delimiter, const std::string& out,
+  std::string table(const std::string& menu_keys, char delimiter,
+                    const std::string& out,
                     const std::string& input = "pa920419.raw") {
-    test_support::RunResult result = run(input + "\n" + out + "\n" + menu_keys, delimiter);
+    test_support::RunResult result =
+        run(input + "\n" + out + "\n" + menu_keys, delimiter);
     EXPECT_EQ(result.exit_code, 0) << result.output;
     return file(out);
   }
@@ -109,16 +111,28 @@ TEST_F(ValtabTest, EveryMenuPathInEveryDelimiter) {
     std::vector<std::string> delimited_titles;
     std::vector<int> channels;  // of the columns, in order
   } kCases[] = {
-      {"all channels", "1", {"Bus Volts", "Temp", "Power"},
-       {"Bus Volts", "Temp", "Power"}, {0, 1, 2}},
-      {"all channels by Enter", "\r", {"Bus Volts", "Temp", "Power"},
-       {"Bus Volts", "Temp", "Power"}, {0, 1, 2}},
+      {"all channels",
+       "1",
+       {"Bus Volts", "Temp", "Power"},
+       {"Bus Volts", "Temp", "Power"},
+       {0, 1, 2}},
+      {"all channels by Enter",
+       "\r",
+       {"Bus Volts", "Temp", "Power"},
+       {"Bus Volts", "Temp", "Power"},
+       {0, 1, 2}},
       // The same channel twice: its text begins with "****", and a delimited
       // table takes the second title from the text the first one left.
-      {"picks by hotkey", "220*" + kEnd + "\r", {"Power", "0  Bus Vol", "0  Bus Vol"},
-       {"Power", "0  Bus Vol", "0  Bus Volts"}, {2, 0, 0}},
-      {"picks by arrows and Enter", kDown + "\r" + kDosDown + "\r" + kUp + "\r" + kEnd + "\r",
-       {"Temp", "Bus Volts"}, {"Temp", "Bus Volts"}, {1, 0}},
+      {"picks by hotkey",
+       "220*" + kEnd + "\r",
+       {"Power", "0  Bus Vol", "0  Bus Vol"},
+       {"Power", "0  Bus Vol", "0  Bus Volts"},
+       {2, 0, 0}},
+      {"picks by arrows and Enter",
+       kDown + "\r" + kDosDown + "\r" + kUp + "\r" + kEnd + "\r",
+       {"Temp", "Bus Volts"},
+       {"Temp", "Bus Volts"},
+       {1, 0}},
       {"DONE first", "2*", {}, {}, {}},
   };
   const char* kValues[][3] = {{"127.5000", "-1.5000", "300.5000"},
@@ -130,7 +144,8 @@ TEST_F(ValtabTest, EveryMenuPathInEveryDelimiter) {
       SCOPED_TRACE(std::string(c.name) + " delimiter [" + delimiter + "]");
       const std::string out = "OUT" + std::to_string(++runs) + ".TXT";
       std::string expected =
-          head(kFirstLine, delimiter, delimiter == ' ' ? c.space_titles : c.delimited_titles);
+          head(kFirstLine, delimiter,
+               delimiter == ' ' ? c.space_titles : c.delimited_titles);
       const char* times[] = {"13:05:09", "13:06:10"};
       for (int f = 0; f < 2; ++f) {
         std::vector<std::string> fields;
@@ -166,9 +181,11 @@ TEST_F(ValtabTest, SixteenPicksEndTheMenu) {
       titles.push_back(std::string("Chan ") + char('A' + k));
       fields.push_back(std::to_string(10 + 2 * k) + ".0000");  // k + (10 + k)
     }
-    const std::string out = std::string("S") + std::to_string(c.columns) + ".TXT";
-    EXPECT_EQ(table(c.keys + "Q\r", ',', out),
-              head(kFirstLine, ',', titles) + tableLine(',', "00:00:01", fields));
+    const std::string out =
+        std::string("S") + std::to_string(c.columns) + ".TXT";
+    EXPECT_EQ(
+        table(c.keys + "Q\r", ',', out),
+        head(kFirstLine, ',', titles) + tableLine(',', "00:00:01", fields));
   }
 }
 
@@ -193,7 +210,8 @@ TEST_F(ValtabTest, AllChannelsKeepEveryColumnAndEveryFrame) {
     }
     capture.tlm("PACSAT", t + 60 * f, pairs);
     char time[16];
-    std::snprintf(time, sizeof time, "%02d:%02d:00", (23 + f / 60) % 24, f % 60);
+    std::snprintf(time, sizeof time, "%02d:%02d:00", (23 + f / 60) % 24,
+                  f % 60);
     expected_rows += tableLine(' ', time, fields);
   }
   write("PA920419.RAW", capture.bytes());
@@ -213,7 +231,8 @@ TEST_F(ValtabTest, CapturesWithoutCompleteFrames) {
   write("STATUS.RAW", CaptureBuilder().status("PACSAT", 0, "abc").bytes());
   test_support::RunResult none = run("STATUS.RAW\nN.TXT\n1");
   EXPECT_EQ(none.exit_code, 0);
-  EXPECT_NE(none.output.find("\aSTATUS.RAW holds no TLM frame!\n\n\aProgram Aborted!"),
+  EXPECT_NE(none.output.find(
+                "\aSTATUS.RAW holds no TLM frame!\n\n\aProgram Aborted!"),
             std::string::npos)
       << none.output;
   EXPECT_EQ(file("N.TXT"), "");
@@ -225,14 +244,16 @@ TEST_F(ValtabTest, CapturesWithoutCompleteFrames) {
   write("LU920420.RAW", cut.bytes());
   write("LUCOEF", tlm_test::coefficientFile(tlm_test::threeChannels()));
   EXPECT_EQ(table("1", '\t', "CUT.TXT", "LU920420.RAW"),
-            head("LUSAT     4/20/1992     UTC", '\t', {"Bus Volts", "Temp", "Power"}));
+            head("LUSAT     4/20/1992     UTC", '\t',
+                 {"Bus Volts", "Temp", "Power"}));
   EXPECT_EQ(table("2*", ' ', "CUT2.TXT", "LU920420.RAW"),
             head("LUSAT     4/20/1992     UTC", ' ', {}));
 
   // Only the two runs that wrote a table have a row.
-  EXPECT_EQ(file("VALTAB.LOG"), std::string(kCommonLogHeader) +
-                                    "LU920420.RAW        0        0        0\r\n"
-                                    "LU920420.RAW        0        0        0\r\n");
+  EXPECT_EQ(file("VALTAB.LOG"),
+            std::string(kCommonLogHeader) +
+                "LU920420.RAW        0        0        0\r\n"
+                "LU920420.RAW        0        0        0\r\n");
 }
 
 TEST_F(ValtabTest, StopsWithoutARow) {
@@ -241,13 +262,15 @@ TEST_F(ValtabTest, StopsWithoutARow) {
     return run("WE920422.RAW\nW.TXT\n1");
   }();
   EXPECT_EQ(no_coefficients.exit_code, 0);
-  EXPECT_NE(no_coefficients.output.find(
-                "\aCould not find the file with the decoding equation coeficients!"),
-            std::string::npos);
+  EXPECT_NE(
+      no_coefficients.output.find(
+          "\aCould not find the file with the decoding equation coeficients!"),
+      std::string::npos);
 
   test_support::RunResult ended = run("PA920419.RAW\nE.TXT\n2" + kDown);
   EXPECT_EQ(ended.exit_code, 1);
-  EXPECT_NE(ended.output.find("Input ended"), std::string::npos) << ended.output;
+  EXPECT_NE(ended.output.find("Input ended"), std::string::npos)
+      << ended.output;
 
   test_support::RunResult quit = run("q\n");
   EXPECT_EQ(quit.exit_code, 0);
@@ -284,7 +307,8 @@ TEST_F(ValtabTest, MenusOnATerminalWithArrowKeys) {
   ASSERT_TRUE(run.waitFor("Output File Name:  ")) << run.output();
   run.send("TERM.TXT\r");
   ASSERT_TRUE(run.waitFor([&](const std::string& output) {
-    return inKeyMode(run) && output.find("Processing Options") != std::string::npos;
+    return inKeyMode(run) &&
+           output.find("Processing Options") != std::string::npos;
   })) << run.output();
   {
     VtScreen screen(run.output());
@@ -348,7 +372,8 @@ TEST_F(ValtabTest, SignalsGiveTheTerminalBack) {
     if (c.in_menu) {
       run.send("PA920419.RAW\rSIG.TXT\r");
       ASSERT_TRUE(run.waitFor([&](const std::string& output) {
-        return inKeyMode(run) && output.find("Processing Options") != std::string::npos;
+        return inKeyMode(run) &&
+               output.find("Processing Options") != std::string::npos;
       }));
       run.send("2");
       ASSERT_TRUE(run.waitFor("Telemetry Parameters"));
@@ -364,7 +389,9 @@ TEST_F(ValtabTest, SignalsGiveTheTerminalBack) {
     VtScreen screen(run.output());
     EXPECT_TRUE(screen.cursorVisible());
     // The menu is cleared away; at the prompt the banner stays.
-    EXPECT_EQ(screen.rowText(4), c.in_menu ? "" : std::string(27, ' ') + "VALTAB       Version 1.10");
+    EXPECT_EQ(
+        screen.rowText(4),
+        c.in_menu ? "" : std::string(27, ' ') + "VALTAB       Version 1.10");
     EXPECT_EQ(screen.attributeAt(25, 80), 0x07);
     // Colours and cursor are reset last, after whatever the menu drew.
     const std::string kReset = "\x1b[0m\x1b[?25h";

@@ -89,11 +89,9 @@ TEST(CaptureBuilderTest, WodchIdText) {
     char first_fill;
     const char* text;
   } cases[] = {
-      {{0x0C, 0x1F, 0x3}, HexDigits::kUpper, '0',
-       "30 43 20 31 46 20 20 33 0D"},
+      {{0x0C, 0x1F, 0x3}, HexDigits::kUpper, '0', "30 43 20 31 46 20 20 33 0D"},
       {{0x7, 0x1F}, HexDigits::kLower, ' ', "20 37 20 31 66 0D"},
-      {{0x3, 0x0C, 0xFF}, HexDigits::kUpper, '0',
-       "30 33 20 20 43 20 46 46 0D"},
+      {{0x3, 0x0C, 0xFF}, HexDigits::kUpper, '0', "30 33 20 20 43 20 46 46 0D"},
   };
   for (const Case& c : cases) {
     std::string info = wodchInfo(c.ids, 0x01020304, c.digits, c.first_fill);
@@ -107,8 +105,8 @@ TEST(CaptureBuilderTest, OversizedFrameHasTheAskedLength) {
   const int32_t escaped = utcSeconds(1992, 2, 29, 12, 0, 0);
   for (int32_t t : {plain, escaped}) {
     for (size_t len : {20, 254, 255, 300}) {
-      std::string f = CaptureBuilder().oversized("STATUS", "PACSAT", len, t)
-                          .bytes();
+      std::string f =
+          CaptureBuilder().oversized("STATUS", "PACSAT", len, t).bytes();
       ASSERT_GE(f.size(), 3u);
       EXPECT_EQ(f.substr(0, 2), byteString({0xC0, 0x00}));
       EXPECT_EQ(f.back(), '\xC0');
@@ -129,8 +127,8 @@ TEST(CaptureBuilderTest, DamagedAndOddFrames) {
   EXPECT_EQ(b.bytes()[second + 2 + 7 + 4], static_cast<char>('{' << 1));
   EXPECT_EQ(b.bytes()[second + 2 + 7 + 5], static_cast<char>(' ' << 1));
 
-  std::string other = CaptureBuilder().otherCommand(0x10, "TLM", "DOVE", "")
-                          .bytes();
+  std::string other =
+      CaptureBuilder().otherCommand(0x10, "TLM", "DOVE", "").bytes();
   EXPECT_EQ(hex(other.substr(0, 2)), "C0 10");
 
   CaptureBuilder cut;
@@ -178,8 +176,8 @@ class Unescaper {
 
 std::string call(std::string_view address) {
   std::string c;
-  for (int k = 0; k < 6; ++k) c += static_cast<char>(
-      static_cast<uint8_t>(address[k]) >> 1);
+  for (int k = 0; k < 6; ++k)
+    c += static_cast<char>(static_cast<uint8_t>(address[k]) >> 1);
   while (!c.empty() && c.back() == ' ') c.pop_back();
   return c;
 }
@@ -257,10 +255,10 @@ TEST(CaptureBuilderTest, GeneratorsPutInWhatTheyCount) {
   std::string mixed = mixedCapture(42, 300000, &counts);
   expectCountsMatch(mixed, counts);
   // Every kind shows up in a capture of this size.
-  for (uint64_t n : {counts.tlm_frames, counts.status_frames,
-                     counts.wod_frames, counts.wod_repeated_times,
-                     counts.corrupt_pairs, counts.illegal_call_frames,
-                     counts.oversized_frames, counts.ignored_pieces})
+  for (uint64_t n : {counts.tlm_frames, counts.status_frames, counts.wod_frames,
+                     counts.wod_repeated_times, counts.corrupt_pairs,
+                     counts.illegal_call_frames, counts.oversized_frames,
+                     counts.ignored_pieces})
     EXPECT_GT(n, 0u);
   size_t escapes = 0;
   for (size_t p = 0; (p = mixed.find('\xDB', p)) != std::string::npos; ++p)
@@ -311,24 +309,22 @@ TEST(MakeCaptureTest, RefusesBadArgumentsAndWritesGoodOnes) {
       {"bogus", "OUT"},
   };
   for (const auto& args : bad) {
-    test_support::RunResult r = test_support::runProgram(tool, args, "",
-                                                         dir.path());
+    test_support::RunResult r =
+        test_support::runProgram(tool, args, "", dir.path());
     EXPECT_EQ(r.exit_code, 2) << (args.empty() ? "" : args[0]);
     EXPECT_NE(r.output.find("usage: make_capture"), std::string::npos);
     EXPECT_FALSE(test_support::fileExists(dir.file("OUT")));
   }
 
   test_support::RunResult r = test_support::runProgram(
-      tool, {"tlm", "--frames", "12", "--seed", "5", "T.RAW"}, "",
-      dir.path());
+      tool, {"tlm", "--frames", "12", "--seed", "5", "T.RAW"}, "", dir.path());
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_EQ(test_support::readFile(dir.file("T.RAW")), tlmCapture(12, 5));
   r = test_support::runProgram(
       tool, {"wod", "--records", "40", "--channels", "2", "W.RAW"}, "",
       dir.path());
   EXPECT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_EQ(test_support::readFile(dir.file("W.RAW")),
-            wodCapture({40, 2, 1}));
+  EXPECT_EQ(test_support::readFile(dir.file("W.RAW")), wodCapture({40, 2, 1}));
 }
 
 }  // namespace

@@ -12,13 +12,13 @@
 namespace {
 
 using capture_builder::Address;
-using capture_builder::CaptureBuilder;
 using capture_builder::byteString;
+using capture_builder::CaptureBuilder;
 using capture_builder::utcSeconds;
 using capture_builder::wodInfo;
+using test_support::readFile;
 using test_support::RunResult;
 using test_support::ScopedTempDir;
-using test_support::readFile;
 
 using test_support::kCommonLogHeader;
 
@@ -38,8 +38,10 @@ std::string pad(std::string s, size_t n) {
 
 // Label in 20 characters, then the terms that land on loaded columns 22,
 // 35 and 47.
-std::string coefficientLine(const std::string& label, const std::string& constant,
-                            const std::string& linear, const std::string& quadratic) {
+std::string coefficientLine(const std::string& label,
+                            const std::string& constant,
+                            const std::string& linear,
+                            const std::string& quadratic) {
   return pad(label, 20) + pad(constant, 12) + " " + pad(linear, 12) +
          pad(quadratic, 12) + "Units\r\n";
 }
@@ -50,10 +52,13 @@ std::string coefficientLine(const std::string& label, const std::string& constan
 std::string coefficientFile() {
   return coefficientLine("0:  Bat V", "+0.5", "+0.03125", "0") +
          "\r\n   \r\n" +  // blank lines do not count
-         coefficientLine("1:  Temp: C", "-10", "+0.5", "+0.001") + "2:  Short\r\n";
+         coefficientLine("1:  Temp: C", "-10", "+0.5", "+0.001") +
+         "2:  Short\r\n";
 }
 
-std::vector<Address> relays() { return std::vector<Address>(32, Address{"RELAY", 1}); }
+std::vector<Address> relays() {
+  return std::vector<Address>(32, Address{"RELAY", 1});
+}
 
 const int32_t kEarly = utcSeconds(1992, 4, 19, 10, 40, 0);
 const int32_t kMiddle = utcSeconds(1992, 4, 19, 11, 40, 0);
@@ -72,7 +77,8 @@ std::string sampleCapture() {
       .wod("PACSAT", {{kLate, samples(3, 0, 3, 8, 0xC0)},
                       {kMiddle, samples(1, 100, 2, 7, 214)}})
       // A list that overflows is passed over; the next one is taken.
-      .frame("WODCH", 0, "PACSAT", 11, relays(), "abcd" + std::string(20, '1') + "\r")
+      .frame("WODCH", 0, "PACSAT", 11, relays(),
+             "abcd" + std::string(20, '1') + "\r")
       .wodch("PACSAT", {0x00, 0x01, 0x02, 0x03, 0xFF})
       // Overflows in its second record; the first, a repeat, stays.
       .frame("WOD", 0, "PACSAT", 11, relays(),
@@ -99,43 +105,48 @@ const std::vector<Row>& sampleRows() {
 }
 
 std::string expectedTable(char delimiter) {
-  std::string text = " \r\n \r\nPACSAT WOD dump of channels: 00 01 02 03 FF \r\n \r\n \r\n";
+  std::string text =
+      " \r\n \r\nPACSAT WOD dump of channels: 00 01 02 03 FF \r\n \r\n \r\n";
   if (delimiter == ' ') {
     text += "Date        Time (UTC)" + std::string(11, ' ') + "Bat V" +
             std::string(10, ' ') + "Temp C" + "Short" + std::string(9, ' ') +
             "UNKNOWN" + std::string(12, ' ') + "EDAC";
   } else {
     const std::string d(1, delimiter);
-    text += "Date" + d + "Time (UTC)" + d + "Bat V" + d + "Temp C" + d + "Short" +
-            d + "UNKNOWN" + d + "EDAC";
+    text += "Date" + d + "Time (UTC)" + d + "Bat V" + d + "Temp C" + d +
+            "Short" + d + "UNKNOWN" + d + "EDAC";
   }
   text += "\r\n\r\n";
   for (const Row& row : sampleRows()) {
     if (delimiter == ' ') {
       text += std::string("04/19/92    ") + row.time + "  ";
-      for (const std::string& v : row.values) text += std::string(16 - v.size(), ' ') + v;
+      for (const std::string& v : row.values)
+        text += std::string(16 - v.size(), ' ') + v;
     } else {
       text += std::string("04/19/92") + delimiter + row.time;
       for (const std::string& v : row.values) text += delimiter + v;
     }
     text += "\r\n";
   }
-  text += " \r\n4 WOD records processed\r\n"
-          " \r\n3 WOD records written to disk\r\n"
-          " \r\n1 Duplicate WOD records encountered\r\n";
+  text +=
+      " \r\n4 WOD records processed\r\n"
+      " \r\n3 WOD records written to disk\r\n"
+      " \r\n1 Duplicate WOD records encountered\r\n";
   return text;
 }
 
 class OrbtabTest : public ::testing::Test {
  protected:
   RunResult run(const std::vector<std::string>& args, const std::string& keys) {
-    return test_support::runProgram(test_support::binaryPath("orbtab"), args, keys,
-                                    dir_.path());
+    return test_support::runProgram(test_support::binaryPath("orbtab"), args,
+                                    keys, dir_.path());
   }
   void write(const std::string& name, const std::string& bytes) {
     test_support::writeFile(dir_.file(name), bytes);
   }
-  std::string file(const std::string& name) { return readFile(dir_.file(name)); }
+  std::string file(const std::string& name) {
+    return readFile(dir_.file(name));
+  }
   // What a stop leaves: an empty output file and a log without a row.
   void expectStopped(const RunResult& result, const std::string& screen_tail) {
     EXPECT_EQ(result.exit_code, 0) << result.output;
@@ -159,25 +170,34 @@ TEST_F(OrbtabTest, WritesTheTableForEachDelimiter) {
       {{}, ' ', "Using space delimited fields."},
       {{"/c"}, ',', "Using Comma Delimited Fields."},
       {{"/T", "/c"}, '\t', "Using Tab Delimited Fields."},
-      {{"/x"}, ' ', "Invalid Command Line prompt.  /c or /t only.  Using default setting"},
+      {{"/x"},
+       ' ',
+       "Invalid Command Line prompt.  /c or /t only.  Using default setting"},
   };
   for (const Case& c : cases) {
     ScopedTempDir dir;
     test_support::writeFile(dir.file("PA920419.RAW"), sampleCapture());
-    test_support::writeFile(dir.file("paccoef"), coefficientFile());  // found case-blind
-    RunResult result = test_support::runProgram(
-        test_support::binaryPath("orbtab"), c.args, "pa920419.raw\nwod.txt\n", dir.path());
+    test_support::writeFile(dir.file("paccoef"),
+                            coefficientFile());  // found case-blind
+    RunResult result =
+        test_support::runProgram(test_support::binaryPath("orbtab"), c.args,
+                                 "pa920419.raw\nwod.txt\n", dir.path());
     ASSERT_EQ(result.exit_code, 0) << result.output;
-    EXPECT_EQ(readFile(dir.file("wod.txt")), expectedTable(c.delimiter)) << c.line;
+    EXPECT_EQ(readFile(dir.file("wod.txt")), expectedTable(c.delimiter))
+        << c.line;
     // The damaged frame ahead of the list counts once; both overflows count.
     EXPECT_EQ(readFile(dir.file("ORBTAB.LOG")),
-              std::string(kCommonLogHeader) + "PA920419.RAW        0        2        1\r\n");
+              std::string(kCommonLogHeader) +
+                  "PA920419.RAW        0        2        1\r\n");
     EXPECT_NE(result.output.find("ORBTAB      Version 1.4"), std::string::npos);
-    EXPECT_NE(result.output.find(std::string(c.line) + "\n\nInput File Name:   "),
+    EXPECT_NE(
+        result.output.find(std::string(c.line) + "\n\nInput File Name:   "),
+        std::string::npos);
+    EXPECT_NE(result.output.find(
+                  "File: PA920419.RAW - Illegal Call Sign Error Logged"),
               std::string::npos);
-    EXPECT_NE(result.output.find("File: PA920419.RAW - Illegal Call Sign Error Logged"),
-              std::string::npos);
-    EXPECT_NE(result.output.find("File: PA920419.RAW - Frame Length Overflow Error Logged"),
+    EXPECT_NE(result.output.find(
+                  "File: PA920419.RAW - Frame Length Overflow Error Logged"),
               std::string::npos);
     EXPECT_EQ(result.output.find("NOT found"), std::string::npos);
     EXPECT_EQ(result.output.find('\a'), std::string::npos);
@@ -190,11 +210,13 @@ TEST_F(OrbtabTest, SecondRunAppendsItsRowAndRefusesAnExistingOutput) {
   ASSERT_EQ(run({"/c"}, "PA920419.RAW\nwod.txt\n").exit_code, 0);
   RunResult again = run({"/c"}, "PA920419.RAW\nWOD.TXT\nwod2.txt\n");
   ASSERT_EQ(again.exit_code, 0) << again.output;
-  EXPECT_NE(again.output.find("WOD.TXT already exists!  Try again"), std::string::npos);
+  EXPECT_NE(again.output.find("WOD.TXT already exists!  Try again"),
+            std::string::npos);
   EXPECT_EQ(file("wod2.txt"), expectedTable(','));
-  EXPECT_EQ(file("ORBTAB.LOG"), std::string(kCommonLogHeader) +
-                                    "PA920419.RAW        0        2        1\r\n"
-                                    "PA920419.RAW        0        2        1\r\n");
+  EXPECT_EQ(file("ORBTAB.LOG"),
+            std::string(kCommonLogHeader) +
+                "PA920419.RAW        0        2        1\r\n"
+                "PA920419.RAW        0        2        1\r\n");
 }
 
 TEST_F(OrbtabTest, NoChannelListStops) {
@@ -236,7 +258,8 @@ TEST_F(OrbtabTest, KeepsEveryRecordOfALargeCapture) {
   const std::string table = file("wod.txt");
   const uint64_t written = counts.wod_records - counts.wod_repeated_times;
   EXPECT_NE(table.find("\r\n11000 WOD records processed\r\n \r\n" +
-                       std::to_string(written) + " WOD records written to disk\r\n \r\n" +
+                       std::to_string(written) +
+                       " WOD records written to disk\r\n \r\n" +
                        std::to_string(counts.wod_repeated_times) +
                        " Duplicate WOD records encountered\r\n"),
             std::string::npos);

@@ -15,8 +15,8 @@
 namespace {
 
 using capture_builder::Address;
-using capture_builder::CaptureBuilder;
 using capture_builder::byteString;
+using capture_builder::CaptureBuilder;
 using capture_builder::timeField;
 using capture_builder::wodInfo;
 
@@ -32,8 +32,10 @@ TEST(WodChannelTextTest, ParsesTheIdFields) {
   };
   const std::string lead = byteString({0x00, 0xFF, 0x0D, 0x20});
   const Case cases[] = {
-      {lead + byteString({0x30, 0x43, 0x20, 0x31, 0x46, 0x20, 0x20, 0x33, 0x0D}),
-       true, {12, 31, 3}},
+      {lead +
+           byteString({0x30, 0x43, 0x20, 0x31, 0x46, 0x20, 0x20, 0x33, 0x0D}),
+       true,
+       {12, 31, 3}},
       {lead + byteString({0x20, 0x37, 0x20, 0x31, 0x66, 0x0D}), true, {7, 31}},
       {lead + "0C 0G 05\r", true, {12, 0, 5}},  // not hexadecimal: 0
       {lead + "G0\r", true, {0}},
@@ -46,7 +48,7 @@ TEST(WodChannelTextTest, ParsesTheIdFields) {
       {lead + "0C 1F", false, {}},      // no CR
       {lead + "0C 1F\r\r", false, {}},  // not exactly one CR
       {lead + "0C\r 1F\r", false, {}},
-      {lead.substr(0, 4), false, {}},   // shorter than five bytes
+      {lead.substr(0, 4), false, {}},  // shorter than five bytes
       {"", false, {}},
   };
   for (const Case& c : cases) {
@@ -57,7 +59,8 @@ TEST(WodChannelTextTest, ParsesTheIdFields) {
     if (c.usable) {
       EXPECT_EQ(idsOf(list), c.ids) << c.body;
     } else {
-      EXPECT_EQ(idsOf(list), std::vector<int>{77}) << "left untouched: " << c.body;
+      EXPECT_EQ(idsOf(list), std::vector<int>{77})
+          << "left untouched: " << c.body;
     }
   }
 }
@@ -83,7 +86,8 @@ class WodWalkTest : public ::testing::Test {
   }
   std::vector<int32_t> times() const {
     std::vector<int32_t> out;
-    for (size_t r = 1; r <= table_.count(); ++r) out.push_back(table_.record(r).time);
+    for (size_t r = 1; r <= table_.count(); ++r)
+      out.push_back(table_.record(r).time);
     return out;
   }
 
@@ -115,9 +119,11 @@ TEST_F(WodWalkTest, ChannelListReaderStopsOnTheClosingFend) {
 
 TEST_F(WodWalkTest, FirstUsableChannelListIsFoundPastBadOnes) {
   CaptureBuilder capture;
-  capture.frame("WODCH", 0, "PACSAT", 11, relays(), "abcd" + std::string(12, '1') + "\r")
+  capture
+      .frame("WODCH", 0, "PACSAT", 11, relays(),
+             "abcd" + std::string(12, '1') + "\r")
       .frame("WODCH", 0, "PACSAT", 11, "abcd0C 1F \r")  // unusable
-      .frame("WODCH", 0, "PACSAT", 11, "ab")             // too short
+      .frame("WODCH", 0, "PACSAT", 11, "ab")            // too short
       .wodch("PACSAT", {0x0C, 0x1F, 0x03})
       .illegalCallSign("TLM", "PACSAT", "x")  // behind the list: not read
       .wodch("PACSAT", {0x01});
@@ -129,7 +135,8 @@ TEST_F(WodWalkTest, FirstUsableChannelListIsFoundPastBadOnes) {
   EXPECT_EQ(overflows, 1u);
   EXPECT_EQ(reporter_.counts().frame_length, 1u);
   EXPECT_EQ(reporter_.counts().call_sign, 0u);
-  EXPECT_EQ(screen_.rowText(22), "File: CAP.RAW - Frame Length Overflow Error Logged");
+  EXPECT_EQ(screen_.rowText(22),
+            "File: CAP.RAW - Frame Length Overflow Error Logged");
 
   CaptureBuilder none;
   none.wod("PACSAT", {{1, "a"}}).frame("WODCH", 0, "PACSAT", 11, "abcd\r");
@@ -142,8 +149,9 @@ TEST_F(WodWalkTest, RecordsAndSatelliteName) {
   ASSERT_TRUE(wod::parseWodChannelText("abcd0C 1F 03\r", &list));
   CaptureBuilder capture;
   // 14 body bytes: two records of 4 + 3.
-  capture.wod("PACSAT", {{0x76543210, byteString({1, 2, 3})},
-                         {-1, byteString({0xC0, 0xDB, 0xFF})}})
+  capture
+      .wod("PACSAT", {{0x76543210, byteString({1, 2, 3})},
+                      {-1, byteString({0xC0, 0xDB, 0xFF})}})
       .wodch("PACSAT", {1})  // passed over by this walk
       .frame("WOD", 0, "LUSAT", 11, wodInfo({{5, "abc"}}));
   open(capture);
@@ -188,7 +196,8 @@ TEST_F(WodWalkTest, RecordsReadAlikeAtEveryPlaceOfABlockEdge) {
     capture.raw(lead + bytes);
     open(capture);
     std::string name;
-    ASSERT_TRUE(wod::gatherWodRecords(stream_, reporter_, list, table_, &name)) << at;
+    ASSERT_TRUE(wod::gatherWodRecords(stream_, reporter_, list, table_, &name))
+        << at;
     ASSERT_EQ(times(), (std::vector<int32_t>{0x76543210, -5, 9})) << at;
     EXPECT_EQ(table_.record(2).samples[0], 0xC0) << at;
     EXPECT_EQ(table_.record(2).samples[1], 0xDB) << at;
@@ -203,8 +212,9 @@ TEST_F(WodWalkTest, OverflowInTheThirdRecordKeepsTheFirstTwo) {
   // 240 bytes ahead of the body; records of 7 bytes end at 247 and 254
   // (still within the limit); the first sample of the third is the 259th.
   CaptureBuilder capture;
-  capture.frame("WOD", 0, "PACSAT", 11, relays(),
-                wodInfo({{1, "abc"}, {2, "def"}, {3, "ghi"}, {4, "jkl"}}))
+  capture
+      .frame("WOD", 0, "PACSAT", 11, relays(),
+             wodInfo({{1, "abc"}, {2, "def"}, {3, "ghi"}, {4, "jkl"}}))
       .wod("PACSAT", {{9, "xyz"}});
   open(capture);
   std::string name;
@@ -212,11 +222,13 @@ TEST_F(WodWalkTest, OverflowInTheThirdRecordKeepsTheFirstTwo) {
   EXPECT_EQ(times(), (std::vector<int32_t>{1, 2, 9}));
   EXPECT_EQ(table_.record(3).samples[0], 'x');
   EXPECT_EQ(reporter_.counts().frame_length, 1u);
-  EXPECT_EQ(screen_.rowText(22), "File: CAP.RAW - Frame Length Overflow Error Logged");
+  EXPECT_EQ(screen_.rowText(22),
+            "File: CAP.RAW - Frame Length Overflow Error Logged");
 
   // Two records exactly fill the 254 bytes: no overflow.
   CaptureBuilder exact;
-  exact.frame("WOD", 0, "PACSAT", 11, relays(), wodInfo({{1, "abc"}, {2, "def"}}));
+  exact.frame("WOD", 0, "PACSAT", 11, relays(),
+              wodInfo({{1, "abc"}, {2, "def"}}));
   open(exact);
   ASSERT_TRUE(wod::gatherWodRecords(stream_, reporter_, list, table_, &name));
   EXPECT_EQ(times(), (std::vector<int32_t>{1, 2}));
@@ -224,7 +236,11 @@ TEST_F(WodWalkTest, OverflowInTheThirdRecordKeepsTheFirstTwo) {
 
   // One escaped sample makes the second record end on the 255th byte.
   CaptureBuilder over;
-  over.frame("WOD", 0, "PACSAT", 11, relays(), wodInfo({{1, "abc"}, {2, "d\xC0" "f"}}));
+  over.frame("WOD", 0, "PACSAT", 11, relays(),
+             wodInfo({{1, "abc"},
+                      {2,
+                       "d\xC0"
+                       "f"}}));
   open(over);
   ASSERT_TRUE(wod::gatherWodRecords(stream_, reporter_, list, table_, &name));
   EXPECT_EQ(times(), (std::vector<int32_t>{1}));

@@ -30,7 +30,8 @@ std::vector<int> orderOf(const wod::WodRecordTable& table) {
   std::vector<int> order;
   for (size_t r = 1; r <= table.count(); ++r) {
     const wod::WodRecord& record = table.record(r);
-    EXPECT_EQ(record.samples[wod::kMaxWodChannels - 1], 100 + record.samples[0]);
+    EXPECT_EQ(record.samples[wod::kMaxWodChannels - 1],
+              100 + record.samples[0]);
     order.push_back(record.samples[0]);
   }
   return order;
@@ -81,7 +82,8 @@ TEST(WodRecordTableTest, SortIsAPermutationInTimeOrder) {
     for (int r = 1; r <= size; ++r) before.push_back({times[r - 1], r});
     for (int r = 1; r <= size; ++r) {
       const wod::WodRecord& record = table.record(r);
-      after.push_back({record.time, record.samples[1] + 256 * record.samples[2]});
+      after.push_back(
+          {record.time, record.samples[1] + 256 * record.samples[2]});
       if (r > 1) EXPECT_LE(table.record(r - 1).time, record.time) << size;
     }
     std::sort(before.begin(), before.end());

@@ -16,8 +16,10 @@ using core::FieldDelimiter;
 
 // A line of a coefficient file: the label in 20 characters, then the three
 // terms from (loaded) columns 22, 35 and 47.
-std::string coefficientLine(const std::string& label, const std::string& constant,
-                            const std::string& linear, const std::string& quadratic) {
+std::string coefficientLine(const std::string& label,
+                            const std::string& constant,
+                            const std::string& linear,
+                            const std::string& quadratic) {
   auto pad = [](std::string s, size_t n) {
     s.resize(n, ' ');
     return s;
@@ -29,10 +31,11 @@ std::string coefficientLine(const std::string& label, const std::string& constan
 core::CoefficientTable coefficients() {
   return core::parseCoefficientText(
       coefficientLine("0:  Rx Temp", "+101.05", "-0.6051", "0.000") +
-      "1:  Bat:1 V\r\n" +                    // no terms, short label
-      "2:\r\n" +                             // blank from the 5th character
+      "1:  Bat:1 V\r\n" +                      // no terms, short label
+      "2:\r\n" +                               // blank from the 5th character
       "3:  ABCDEFGHIJKLMNOPQRSTUV  1.5\r\n" +  // label runs into the terms
-      "4:\r\n5:\r\n6:\r\n7:\r\n8:\r\n9:\r\n10:\r\n11:\r\n12:\r\n13:\r\n14:\r\n15:\r\n" +
+      "4:\r\n5:\r\n6:\r\n7:\r\n8:\r\n9:\r\n10:\r\n11:\r\n12:\r\n13:\r\n14:"
+      "\r\n15:\r\n" +
       // From line 16 on no blank is put in front, so the label takes 21.
       "16:ABC:DEF" + std::string(11, ' ') + "+1.5\r\n");
 }
@@ -45,12 +48,13 @@ TEST(WodTableTest, ChannelTitlesAndTheirForms) {
     std::string short_title;
   };
   const Case cases[] = {
-      {0, " 0  Rx Temp" + std::string(9, ' '), " 0  " + std::string(9, ' ') + "Rx Temp",
-       "Rx Temp"},
+      {0, " 0  Rx Temp" + std::string(9, ' '),
+       " 0  " + std::string(9, ' ') + "Rx Temp", "Rx Temp"},
       {1, " 1  Bat1 V ", " 1   Bat1 V", "Bat1 V"},
       {2, " 2", " 2", ""},
       {3, " 3  ABCDEFGHIJKLMNOP", " 3  ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP"},
-      {16, "16ABCDEF" + std::string(12, ' '), "16AB" + std::string(12, ' ') + "CDEF",
+      {16, "16ABCDEF" + std::string(12, ' '),
+       "16AB" + std::string(12, ' ') + "CDEF",
        "AB" + std::string(12, ' ') + "CDEF"},
       // 17 is the line count: the first ID without a line.
       {17, "             UNKNOWN", "             UNKNOWN", "UNKNOWN"},
@@ -69,7 +73,8 @@ TEST(WodTableTest, ChannelTitlesAndTheirForms) {
   wod::ChannelColumn edac = wod::channelColumn(table, 255);
   EXPECT_EQ(core::fixedPoint4(core::engineeringValue(edac.terms, 7)), "7.0000");
   wod::ChannelColumn temp = wod::channelColumn(table, 0);
-  EXPECT_EQ(core::fixedPoint4(core::engineeringValue(temp.terms, 100)), "40.5400");
+  EXPECT_EQ(core::fixedPoint4(core::engineeringValue(temp.terms, 100)),
+            "40.5400");
 }
 
 TEST(WodTableTest, HeadingForEachDelimiter) {
@@ -77,8 +82,8 @@ TEST(WodTableTest, HeadingForEachDelimiter) {
   std::vector<wod::ChannelColumn> columns;
   for (int id : {0, 1, 255}) columns.push_back(wod::channelColumn(table, id));
   EXPECT_EQ(wod::headingLine(FieldDelimiter::kSpace, columns),
-            "Date        Time (UTC)" + std::string(9, ' ') + "Rx Temp" + " Bat1 V" +
-                std::string(12, ' ') + "EDAC");
+            "Date        Time (UTC)" + std::string(9, ' ') + "Rx Temp" +
+                " Bat1 V" + std::string(12, ' ') + "EDAC");
   EXPECT_EQ(wod::headingLine(FieldDelimiter::kComma, columns),
             "Date,Time (UTC),Rx Temp,Bat1 V,EDAC");
   EXPECT_EQ(wod::headingLine(FieldDelimiter::kTab, columns),
@@ -112,7 +117,8 @@ TEST(WodTableTest, RowsForEachDelimiter) {
   char text[wod::kDateTimeLength];
   wod::formatDateTime(core::toCalendar(699364800), text);  // 1992-02-29 12:00
   const std::string a = wod::valueText(FieldDelimiter::kSpace, 0.03125L);
-  const std::string b = wod::valueText(FieldDelimiter::kSpace, -1234567890123.5L);
+  const std::string b =
+      wod::valueText(FieldDelimiter::kSpace, -1234567890123.5L);
   const std::string* values[] = {&a, &b};
   std::string row;
   wod::appendRow(FieldDelimiter::kSpace, text, values, 2, &row);
@@ -126,8 +132,8 @@ TEST(WodTableTest, RowsForEachDelimiter) {
     const std::string* more[] = {&c, &e};
     row.clear();
     wod::appendRow(d, text, more, 2, &row);
-    EXPECT_EQ(row, std::string("02/29/92") + sep + "12:00:00" + sep + "12.5000" +
-                       sep + "-0.0313");
+    EXPECT_EQ(row, std::string("02/29/92") + sep + "12:00:00" + sep +
+                       "12.5000" + sep + "-0.0313");
   }
 }
 
@@ -145,8 +151,11 @@ TEST(WodTableTest, DuplicateCountsAndTheRecordKept) {
       {{t, t}, {"02/29/92,12:00:00,1.0000"}, 1},
       {{t, t, t}, {"02/29/92,12:00:00,3.0000"}, 1},
       {{t + 5, t + 5, t + 5, t + 3},
-       {"02/29/92,12:00:03,4.0000", "02/29/92,12:00:05,3.0000"}, 2},
-      {{t + 1, t, t + 1}, {"02/29/92,12:00:00,2.0000", "02/29/92,12:00:01,1.0000"}, 2},
+       {"02/29/92,12:00:03,4.0000", "02/29/92,12:00:05,3.0000"},
+       2},
+      {{t + 1, t, t + 1},
+       {"02/29/92,12:00:00,2.0000", "02/29/92,12:00:01,1.0000"},
+       2},
   };
   test_support::ScopedTempDir dir;
   int file_number = 0;
@@ -167,8 +176,8 @@ TEST(WodTableTest, DuplicateCountsAndTheRecordKept) {
     core::TextWriter output;
     ASSERT_TRUE(output.createNew(path).ok());
     wod::WodTableCounts counts;
-    ASSERT_TRUE(wod::writeWodTable(output, FieldDelimiter::kComma, "PACSAT", list,
-                                   columns, table, &counts)
+    ASSERT_TRUE(wod::writeWodTable(output, FieldDelimiter::kComma, "PACSAT",
+                                   list, columns, table, &counts)
                     .ok());
     EXPECT_EQ(counts.processed, c.times.size());
     EXPECT_EQ(counts.written, static_cast<uint64_t>(c.written));
@@ -177,8 +186,9 @@ TEST(WodTableTest, DuplicateCountsAndTheRecordKept) {
         " \r\n \r\nPACSAT WOD dump of channels: FF \r\n \r\n \r\n"
         "Date,Time (UTC),EDAC\r\n\r\n";
     for (const std::string& row : c.rows) expected += row + "\r\n";
-    expected += " \r\n" + std::to_string(c.times.size()) + " WOD records processed\r\n" +
-                " \r\n" + std::to_string(c.written) + " WOD records written to disk\r\n" +
+    expected += " \r\n" + std::to_string(c.times.size()) +
+                " WOD records processed\r\n" + " \r\n" +
+                std::to_string(c.written) + " WOD records written to disk\r\n" +
                 " \r\n" + std::to_string(c.times.size() - c.written) +
                 " Duplicate WOD records encountered\r\n";
     EXPECT_EQ(test_support::readFile(path), expected) << c.times.size();
