@@ -36,8 +36,8 @@
 
 namespace core {
 
-inline constexpr int kScreenRows = 25;
-inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = ScreenPicture::kRows;
+inline constexpr int kScreenColumns = ScreenPicture::kColumns;
 inline constexpr uint8_t kBell = 7;
 // DOS attribute: background * 16 + foreground; the start-up attribute.
 inline constexpr uint8_t kNormalAttribute = 0x07;
@@ -151,9 +151,11 @@ struct ConsoleChoice {
 ConsoleChoice chooseConsole(const TerminalFacts& facts);
 
 // The console of a running program, of the form chooseConsole gives for
-// descriptors 0 and 1 and the environment; input is standard input. When it
-// waits for room, Q (or q) ends the program as at the input prompt: the
-// bell and "User ABORT!", exit code 0; Ctrl-C as anywhere.
+// descriptors 0 and 1 and the environment; input is standard input. While
+// the notice of a window too small stands (at start, or after the window
+// shrank) a key typed at the terminal does nothing, except Q (or q), which
+// ends the program as at the input prompt: the bell and "User ABORT!", exit
+// code 0.
 std::unique_ptr<Console> makeSystemConsole();
 
 // In-memory screen for tests.
