@@ -11,29 +11,21 @@ MemoryScreen::MemoryScreen(std::vector<std::string> lines, std::string keys)
     : lines_(std::move(lines)), keys_(std::move(keys)) {}
 
 void MemoryScreen::clearScreen() {
-  for (auto& row : cells_) {
-    for (Cell& cell : row) cell = Cell{' ', attribute_};
-  }
-  row_ = 1;
-  column_ = 1;
+  picture_.clear(attribute_);
   transcript_ += '\f';
 }
 
 void MemoryScreen::moveTo(int row, int column) {
-  row_ = std::clamp(row, 1, kScreenRows);
-  column_ = std::clamp(column, 1, kScreenColumns);
-  transcript_ += "@" + std::to_string(row_) + "," + std::to_string(column_);
+  picture_.moveTo(row, column);
+  transcript_ += "@" + std::to_string(picture_.row()) + "," +
+                 std::to_string(picture_.column());
 }
 
-void MemoryScreen::clearToEndOfLine() {
-  for (int c = column_; c <= kScreenColumns; ++c) {
-    cells_[row_ - 1][c - 1] = Cell{' ', attribute_};
-  }
-}
+void MemoryScreen::clearToEndOfLine() { picture_.clearToEndOfLine(attribute_); }
 
 void MemoryScreen::endLine() {
   transcript_ += '\n';
-  newLine();
+  picture_.newLine(attribute_);
 }
 
 void MemoryScreen::bell() {
@@ -56,37 +48,32 @@ bool MemoryScreen::readKey(Key* key) {
   return got;
 }
 
-std::string MemoryScreen::rowText(int row) const {
-  std::string text;
-  if (row < 1 || row > kScreenRows) return text;
-  for (const Cell& cell : cells_[row - 1]) text += cell.ch;
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
 uint8_t MemoryScreen::attributeAt(int row, int column) const {
   if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns) {
     return 0;
   }
-  return cells_[row - 1][column - 1].attribute;
+  return picture_.at(row, column).attribute;
 }
 
 void MemoryScreen::putCharacter(char c) {
   transcript_ += c;
-  cells_[row_ - 1][column_ - 1] = Cell{c, attribute_};
-  if (++column_ > kScreenColumns) newLine();
+  picture_.put(c, attribute_);
 }
 
-void MemoryScreen::newLine() {
-  column_ = 1;
-  if (row_ < kScreenRows) {
-    ++row_;
-    return;
+ConsoleChoice chooseConsole(const TerminalFacts& facts) {
+  ConsoleChoice choice;
+  const std::string_view term = facts.term != nullptr ? facts.term : "";
+  choice.full_screen = facts.stdout_terminal && !term.empty() && term != "dumb";
+  if (!choice.full_screen) return choice;
+  choice.colour = facts.no_color == nullptr || facts.no_color[0] == '\0';
+  const bool known = facts.rows > 0 && facts.columns > 0;
+  if (known && (facts.rows < kScreenRows || facts.columns < kScreenColumns)) {
+    // Nobody could answer a notice: the plain form shows what it can.
+    choice.full_screen = facts.stdin_terminal;
+    choice.wait_for_room = facts.stdin_terminal;
+    if (!choice.full_screen) choice.colour = false;
   }
-  for (int r = 1; r < kScreenRows; ++r) {
-    std::copy(cells_[r], cells_[r] + kScreenColumns, cells_[r - 1]);
-  }
-  for (Cell& cell : cells_[kScreenRows - 1]) cell = Cell{' ', attribute_};
+  return choice;
 }
 
 }  // namespace core

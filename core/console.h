@@ -1,9 +1,13 @@
 // The 80 x 25 text console of the suite: one interface, three forms.
 //
-//  - AnsiConsole: standard output is a terminal; draws with VT100 sequences
-//    and DOS colour attributes, puts the terminal back as it was on every way
-//    out (normal end, error end, SIGINT/SIGTERM/SIGHUP/SIGQUIT).
-//  - PlainConsole: standard output is not a terminal; plain text, no escape
+//  - AnsiConsole: standard output is a terminal that can take it (see
+//    chooseConsole); draws with VT100 sequences and DOS colour attributes
+//    (or, under NO_COLOR, the terminal's own colours and reverse video),
+//    keeps the picture it has drawn and draws it again whole after a resize
+//    and after Ctrl-Z and fg; puts the terminal back as it was on every way
+//    out (normal end, error end, SIGINT/SIGTERM/SIGHUP/SIGQUIT) and while
+//    stopped by Ctrl-Z.
+//  - PlainConsole: any other standard output; plain text, no escape
 //    sequences; a move to a new row ends the current line; clearing writes
 //    nothing but ends an open line.
 //  - MemoryScreen: 80 x 25 cells with attributes, for tests; input comes
@@ -16,7 +20,9 @@
 // wrap: its lines are as long as the text written.
 //
 // Keys and lines come from one stream of bytes (see core/key_decoder.h for
-// how bytes become keys, including CR LF as one Enter).
+// how bytes become keys, including CR LF as one Enter). A line typed at a
+// terminal is edited in place (see core/line_editor.h); a line from a pipe
+// is taken as it comes.
 #ifndef CORE_CONSOLE_H_
 #define CORE_CONSOLE_H_
 
@@ -26,10 +32,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/screen_picture.h"
+
 namespace core {
 
-inline constexpr int kScreenRows = 25;
-inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = ScreenPicture::kRows;
+inline constexpr int kScreenColumns = ScreenPicture::kColumns;
 inline constexpr uint8_t kBell = 7;
 // DOS attribute: background * 16 + foreground; the start-up attribute.
 inline constexpr uint8_t kNormalAttribute = 0x07;
@@ -50,6 +58,7 @@ inline constexpr uint8_t kScanHome = 0x47;
 inline constexpr uint8_t kScanEnd = 0x4F;
 inline constexpr uint8_t kScanPgUp = 0x49;
 inline constexpr uint8_t kScanPgDn = 0x51;
+inline constexpr uint8_t kScanDelete = 0x53;
 
 class Console {
  public:
@@ -93,6 +102,13 @@ class Console {
   // input.
   virtual bool readKey(Key* key) = 0;
 
+  // Serves what the terminal asked for since the last call: the whole
+  // picture again after a resize or after Ctrl-Z and fg, or the notice of a
+  // window too small for it. Reads call it while they wait; long work that
+  // reads nothing may call it now and then (at block refills, say): when
+  // nothing is pending it costs one load.
+  virtual void pollTerminalEvents() {}
+
   // Writes text at row, column 1 and ends the line: the damage reports and
   // most fixed-row messages take this form.
   void writeLineAt(int row, std::string_view text) {
@@ -110,8 +126,36 @@ class Console {
   virtual void putCharacter(char c) = 0;
 };
 
-// The console of a running program: AnsiConsole when standard output is a
-// terminal, PlainConsole otherwise. Input is standard input in both.
+// What the choice of the console form looks at.
+struct TerminalFacts {
+  bool stdout_terminal = false;
+  bool stdin_terminal = false;
+  const char* term = nullptr;      // $TERM, null when unset
+  const char* no_color = nullptr;  // $NO_COLOR, null when unset
+  int rows = 0;                    // the window; 0 when not known
+  int columns = 0;
+};
+
+struct ConsoleChoice {
+  bool full_screen = false;  // AnsiConsole, else PlainConsole
+  bool colour = false;
+  // The window is smaller than 80 x 25: a notice until it is enlarged.
+  bool wait_for_room = false;
+};
+
+// Decided once, at start: the full screen only when standard output is a
+// terminal and TERM is set and is not empty or "dumb"; colour unless
+// NO_COLOR is set and not empty. A window known to be smaller than 80 x 25
+// waits for room when standard input is a terminal too (someone can
+// answer), and gets the plain form when it is not.
+ConsoleChoice chooseConsole(const TerminalFacts& facts);
+
+// The console of a running program, of the form chooseConsole gives for
+// descriptors 0 and 1 and the environment; input is standard input. While
+// the notice of a window too small stands (at start, or after the window
+// shrank) a key typed at the terminal does nothing, except Q (or q), which
+// ends the program as at the input prompt: the bell and "User ABORT!", exit
+// code 0.
 std::unique_ptr<Console> makeSystemConsole();
 
 // In-memory screen for tests.
@@ -134,10 +178,10 @@ class MemoryScreen : public Console {
   bool readKey(Key* key) override;
 
   // The 80 characters of a row (1-based), trailing blanks removed.
-  std::string rowText(int row) const;
+  std::string rowText(int row) const { return picture_.rowText(row); }
   uint8_t attributeAt(int row, int column) const;
-  int cursorRow() const { return row_; }
-  int cursorColumn() const { return column_; }
+  int cursorRow() const { return picture_.row(); }
+  int cursorColumn() const { return picture_.column(); }
   bool cursorVisible() const { return cursor_visible_; }
   int bellCount() const { return bells_; }
   // Everything written, in order: text, "\a" for bells, "\n" for line ends,
@@ -145,15 +189,8 @@ class MemoryScreen : public Console {
   const std::string& transcript() const { return transcript_; }
 
  private:
-  struct Cell {
-    char ch = ' ';
-    uint8_t attribute = kNormalAttribute;
-  };
   void putCharacter(char c) override;
-  void newLine();
-  Cell cells_[kScreenRows][kScreenColumns];
-  int row_ = 1;
-  int column_ = 1;
+  ScreenPicture picture_;
   uint8_t attribute_ = kNormalAttribute;
   bool cursor_visible_ = true;
   int bells_ = 0;

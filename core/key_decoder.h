@@ -6,7 +6,8 @@
 //    one Enter, then the line NAME. The LF is dropped lazily, when the next
 //    byte is wanted anyway, so an Enter never waits for more input.
 //  - ESC [ A/B/C/D, H or 1~, F or 4~, 5~, 6~ and the ESC O forms of the
-//    letters are the arrow and paging keys, as scan codes.
+//    letters are the arrow and paging keys, as scan codes; ESC [ 3~ is
+//    Delete.
 //  - A 0 byte and the byte after it are the extended key of that scan code.
 //  - ESC not followed by [ or O is the Esc key (27); the byte behind it
 //    stays for the next key. On a terminal "followed" means within
@@ -61,6 +62,7 @@ inline Key finalKey(int intro, int final_byte, std::string_view params) {
     }
   } else if (intro == '[' && final_byte == '~') {
     if (params == "1") return Key{true, kScanHome};
+    if (params == "3") return Key{true, kScanDelete};
     if (params == "4") return Key{true, kScanEnd};
     if (params == "5") return Key{true, kScanPgUp};
     if (params == "6") return Key{true, kScanPgDn};

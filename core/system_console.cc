@@ -1,7 +1,14 @@
 // The consoles of a running program over file descriptors 0 and 1, and the
-// guard that puts the terminal back on every way out.
+// guard that puts the terminal back on every way out and while the program
+// is stopped.
+//
+// Resizes and continues after a stop are only noted by their handlers
+// (a flag and a byte down a pipe that wakes the wait for input); the
+// picture is drawn again outside them, by pollTerminalEvents.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,6 +20,8 @@
 
 #include "core/console.h"
 #include "core/key_decoder.h"
+#include "core/line_editor.h"
+#include "core/screen_picture.h"
 
 namespace core {
 namespace {
@@ -22,19 +31,35 @@ namespace {
 struct TerminalGuard {
   bool installed = false;
   bool stdin_is_tty = false;
+  bool stdout_is_tty = false;
   termios as_started{};
+  int wake_read = -1;  // the pipe the handlers write a byte to
+  int wake_write = -1;
   volatile sig_atomic_t termios_changed = 0;
   volatile sig_atomic_t ansi_output = 0;
-  // A full-screen menu is up (it hides the cursor while it is).
+  // A full-screen menu is up (it hides the cursor while it is), or the
+  // notice of a window too small.
   volatile sig_atomic_t menu_shown = 0;
+  volatile sig_atomic_t notice_shown = 0;
+  // A window taller than 25 rows scrolls rows 1 to 25 only, as DOS did.
+  volatile sig_atomic_t scroll_region = 0;
+  volatile sig_atomic_t event_pending = 0;
+  volatile sig_atomic_t resized = 0;
+  volatile sig_atomic_t continued = 0;
 };
 TerminalGuard g_guard;
 
 constexpr char kResetSequence[] = "\x1b[0m\x1b[?25h";
-// An interrupted menu leaves no half screen behind for the shell to write
-// into: the screen is cleared in the terminal's own colours, as after a
-// normal end of the menus.
+// An interrupted menu (or notice) leaves no half screen behind for the
+// shell to write into: the screen is cleared in the terminal's own colours,
+// as after a normal end of the menus.
 constexpr char kClearSequence[] = "\x1b[0m\x1b[2J\x1b[H";
+// Ends the scroll region without moving the cursor (saved and restored
+// around it).
+constexpr char kRegionResetSequence[] =
+    "\x1b"
+    "7\x1b[r\x1b"
+    "8";
 constexpr int kGuardedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void restoreTermios() {
@@ -44,25 +69,88 @@ void restoreTermios() {
   }
 }
 
-// Async-signal-safe: tcsetattr, write and raise only. The handler was
-// installed with SA_RESETHAND, so the raise ends the process with the
-// signal's own status.
-void onSignal(int signal_number) {
-  int saved_errno = errno;
+void writeOut(const char* bytes, size_t size) {
+  ssize_t ignored = ::write(STDOUT_FILENO, bytes, size);
+  (void)ignored;
+}
+
+// Async-signal-safe: tcsetattr and write only.
+void putTerminalBack(bool clear) {
   if (g_guard.termios_changed) {
     tcsetattr(STDIN_FILENO, TCSANOW, &g_guard.as_started);
   }
-  if (g_guard.ansi_output) {
-    ssize_t ignored = 0;
-    if (g_guard.menu_shown) {
-      ignored =
-          ::write(STDOUT_FILENO, kClearSequence, sizeof kClearSequence - 1);
-    }
-    ignored = ::write(STDOUT_FILENO, kResetSequence, sizeof kResetSequence - 1);
-    (void)ignored;
+  if (!g_guard.ansi_output) return;
+  if (g_guard.scroll_region) {
+    writeOut(kRegionResetSequence, sizeof kRegionResetSequence - 1);
+    g_guard.scroll_region = 0;
   }
+  if (clear) writeOut(kClearSequence, sizeof kClearSequence - 1);
+  writeOut(kResetSequence, sizeof kResetSequence - 1);
+}
+
+// The handler was installed with SA_RESETHAND, so the raise ends the
+// process with the signal's own status.
+void onSignal(int signal_number) {
+  int saved_errno = errno;
+  putTerminalBack(g_guard.menu_shown || g_guard.notice_shown);
   errno = saved_errno;
   raise(signal_number);
+}
+
+void noteEvent(volatile sig_atomic_t* flag) {
+  *flag = 1;
+  g_guard.event_pending = 1;
+  if (g_guard.wake_write >= 0) {
+    char byte = 0;
+    ssize_t ignored = ::write(g_guard.wake_write, &byte, 1);
+    (void)ignored;
+  }
+}
+
+void onResize(int) {
+  int saved_errno = errno;
+  noteEvent(&g_guard.resized);
+  errno = saved_errno;
+}
+
+void onContinue(int) {
+  int saved_errno = errno;
+  noteEvent(&g_guard.continued);
+  errno = saved_errno;
+}
+
+// Ctrl-Z: the terminal as on exit, then the stop the default action would
+// give; the program's modes and picture come back by pollTerminalEvents.
+void onStop(int signal_number) {
+  int saved_errno = errno;
+  putTerminalBack(true);
+  struct sigaction own {};
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(signal_number, &stop, &own);
+  sigset_t just_this, before;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, signal_number);
+  sigprocmask(SIG_UNBLOCK, &just_this, &before);
+  raise(signal_number);  // stopped here until continued
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  sigaction(signal_number, &own, nullptr);
+  noteEvent(&g_guard.continued);
+  errno = saved_errno;
+}
+
+// Leaves a signal alone that the program was started with ignored (e.g.
+// under nohup).
+void installHandler(int signal_number, void (*handler)(int), int flags) {
+  struct sigaction old_action {};
+  sigaction(signal_number, nullptr, &old_action);
+  if (old_action.sa_handler == SIG_IGN) return;
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  sigaction(signal_number, &action, nullptr);
 }
 
 class SystemConsole;
@@ -74,63 +162,46 @@ void installGuard() {
   g_guard.installed = true;
   g_guard.stdin_is_tty =
       isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &g_guard.as_started) == 0;
+  g_guard.stdout_is_tty = isatty(STDOUT_FILENO);
   std::atexit(finishLiveConsole);
   for (int signal_number : kGuardedSignals) {
-    struct sigaction old_action {};
-    sigaction(signal_number, nullptr, &old_action);
-    if (old_action.sa_handler == SIG_IGN) continue;  // e.g. under nohup
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
-    sigaction(signal_number, &action, nullptr);
+    installHandler(signal_number, onSignal, SA_RESETHAND);
+  }
+  if (!g_guard.stdin_is_tty && !g_guard.stdout_is_tty) return;
+  int wake[2];
+  if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
+    g_guard.wake_read = wake[0];
+    g_guard.wake_write = wake[1];
+  }
+  installHandler(SIGWINCH, onResize, SA_RESTART);
+  installHandler(SIGCONT, onContinue, SA_RESTART);
+  installHandler(SIGTSTP, onStop, SA_RESTART);
+}
+
+// The window of standard output; 0 x 0 when it is not known.
+void windowSize(int* rows, int* columns) {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
+    *rows = size.ws_row;
+    *columns = size.ws_col;
+  } else {
+    *rows = *columns = 0;
   }
 }
 
-// Standard input, read in blocks; shared by lines and keys.
-class StdinReader : public KeyInput {
- public:
-  explicit StdinReader(bool is_tty) : is_tty_(is_tty) {}
-
-  int peek(bool follow_up) override {
-    if (next_ < buffer_.size())
-      return static_cast<unsigned char>(buffer_[next_]);
-    buffer_.clear();
-    next_ = 0;
-    if (follow_up && is_tty_ && !readable(kFollowUpWaitMs)) return -1;
-    char block[4096];
-    ssize_t n;
-    do {
-      n = ::read(STDIN_FILENO, block, sizeof block);
-    } while (n < 0 && errno == EINTR);
-    if (n <= 0) return -1;
-    buffer_.assign(block, static_cast<size_t>(n));
-    return static_cast<unsigned char>(buffer_[0]);
+void drainWakePipe() {
+  char block[64];
+  while (::read(g_guard.wake_read, block, sizeof block) > 0) {
   }
-  void take() override { ++next_; }
+}
 
- private:
-  static bool readable(int timeout_ms) {
-    pollfd fd{STDIN_FILENO, POLLIN, 0};
-    int ready;
-    do {
-      ready = poll(&fd, 1, timeout_ms);
-    } while (ready < 0 && errno == EINTR);
-    return ready > 0;
-  }
-
-  bool is_tty_;
-  std::string buffer_;
-  size_t next_ = 0;
-};
-
-// Shared by both forms: buffered output, the input stream and the terminal
-// modes of standard input.
-class SystemConsole : public Console {
+// Shared by both forms: buffered output, standard input as the source of
+// keys and lines, and the terminal modes of standard input.
+class SystemConsole : public Console, protected KeyInput {
  public:
   // Each form calls finishLiveConsole() in its own destructor, where its
   // own finish() still runs.
-  SystemConsole() : input_(g_guard.stdin_is_tty) { g_live_console = this; }
+  SystemConsole() { g_live_console = this; }
 
   void setAttribute(uint8_t attribute) override { attribute_ = attribute; }
   uint8_t attribute() const override { return attribute_; }
@@ -138,7 +209,41 @@ class SystemConsole : public Console {
   bool readKey(Key* key) override {
     flush();
     setMode(Mode::kKeys);
-    return decodeKey(input_, &after_cr_, key);
+    return decodeKey(*this, &after_cr_, key);
+  }
+
+  bool readLine(std::string* line) override {
+    if (editsLines()) return editLine(line);
+    flush();
+    setMode(Mode::kLine);
+    dropLineFeedOfEnter(*this, &after_cr_);
+    line->clear();
+    if (peek(false) < 0) return false;
+    for (int b; (b = peek(false)) >= 0;) {
+      take();
+      if (b == '\n') break;
+      line->push_back(static_cast<char>(b));
+    }
+    if (!line->empty() && line->back() == '\r') line->pop_back();
+    // The terminal's own line mode let keys through as sequences.
+    if (g_guard.stdin_is_tty) *line = withoutControls(*line);
+    // Nobody typed it where it is shown: show what was answered, so that
+    // a log of the run has it too.
+    write(*line);
+    endLine();
+    return true;
+  }
+
+  void pollTerminalEvents() override {
+    if (!g_guard.event_pending) return;
+    g_guard.event_pending = 0;
+    const bool continued = g_guard.continued;
+    g_guard.continued = 0;
+    const bool resized = g_guard.resized;
+    g_guard.resized = 0;
+    if (continued) reenterMode();
+    if (continued || resized) refresh();
+    flush();
   }
 
   // Leaves the screen and the terminal as they were found.
@@ -149,6 +254,8 @@ class SystemConsole : public Console {
   }
 
  protected:
+  enum class Mode { kAsStarted, kLine, kKeys };
+
   // A program's text must not carry terminal controls of its own.
   static char shown(char c) {
     unsigned char u = static_cast<unsigned char>(c);
@@ -160,7 +267,14 @@ class SystemConsole : public Console {
     if (output_.size() >= 8192) flush();
   }
 
+  // Ctrl-Z waits until a write is whole, so that its own sequences never
+  // land inside one of ours.
   void flush() {
+    if (output_.empty()) return;
+    sigset_t stop, before;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_BLOCK, &stop, &before);
     size_t done = 0;
     while (done < output_.size()) {
       ssize_t n =
@@ -169,33 +283,13 @@ class SystemConsole : public Console {
       if (n <= 0) break;  // nowhere to write to: drop it
       done += static_cast<size_t>(n);
     }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     output_.clear();
   }
 
-  // One line from standard input, without its line end.
-  bool readRawLine(std::string* line) {
-    flush();
-    setMode(Mode::kLine);
-    dropLineFeedOfEnter(input_, &after_cr_);
-    line->clear();
-    if (input_.peek(false) < 0) return false;
-    for (int b; (b = input_.peek(false)) >= 0;) {
-      input_.take();
-      if (b == '\n') break;
-      line->push_back(static_cast<char>(b));
-    }
-    if (!line->empty() && line->back() == '\r') line->pop_back();
-    return true;
-  }
-
-  uint8_t attribute_ = kNormalAttribute;
-
- private:
-  enum class Mode { kAsStarted, kLine, kKeys };
-
   // Keys: no line editing, no echo, CR kept apart from LF (so CR LF can be
-  // one Enter), signals still on so Ctrl-C interrupts. Lines: canonical
-  // with echo.
+  // one Enter), signals still on so Ctrl-C interrupts and Ctrl-Z stops.
+  // Lines: canonical with echo.
   void setMode(Mode mode) {
     if (!g_guard.stdin_is_tty || mode == mode_) return;
     termios t = g_guard.as_started;
@@ -204,7 +298,7 @@ class SystemConsole : public Console {
       t.c_iflag &= ~(ICRNL | INLCR | IGNCR);
       t.c_cc[VMIN] = 1;
       t.c_cc[VTIME] = 0;
-    } else {
+    } else if (mode == Mode::kLine) {
       t.c_lflag |= ICANON | ECHO;
       t.c_iflag |= ICRNL;
     }
@@ -213,10 +307,113 @@ class SystemConsole : public Console {
     mode_ = mode;
   }
 
-  std::string output_;
-  StdinReader input_;
-  bool after_cr_ = false;
+  enum class Fill { kRead, kNothing, kEnded };
+  // Waits for standard input and reads what it has, serving terminal
+  // events meanwhile. A follow-up byte is waited for only briefly on a
+  // terminal, and a byte typed while the picture is hidden goes to the
+  // notice. kNothing when only an event came.
+  Fill fill(bool follow_up) {
+    if (!follow_up) pollTerminalEvents();
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_guard.wake_read, POLLIN, 0}};
+    const nfds_t count = follow_up || g_guard.wake_read < 0 ? 1 : 2;
+    const int timeout =
+        follow_up && g_guard.stdin_is_tty ? kFollowUpWaitMs : -1;
+    const int ready = poll(fds, count, timeout);
+    if (ready < 0) return errno == EINTR ? Fill::kNothing : Fill::kEnded;
+    if (ready == 0) return Fill::kEnded;
+    if (count == 2 && fds[1].revents != 0) {
+      drainWakePipe();
+      return Fill::kNothing;
+    }
+    char block[4096];
+    ssize_t n = ::read(STDIN_FILENO, block, sizeof block);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return Fill::kNothing;
+    if (n <= 0) return Fill::kEnded;
+    if (!follow_up && g_guard.stdin_is_tty && hidden()) {
+      takeNoticeInput(std::string_view(block, static_cast<size_t>(n)));
+      return Fill::kNothing;
+    }
+    buffer_.assign(block, static_cast<size_t>(n));
+    next_ = 0;
+    return Fill::kRead;
+  }
+
+  // The picture stands behind a notice (the ANSI form only).
+  virtual bool hidden() const { return false; }
+  virtual void takeNoticeInput(std::string_view) {}
+  // Draws what the terminal needs after a resize or a continue.
+  virtual void refresh() {}
+
+  // Whether typed lines are edited in place by the console.
+  virtual bool editsLines() const = 0;
+  // How many characters a line edited from the cursor may hold.
+  virtual size_t lineRoom() const = 0;
+  // Shows the edited line where the edit began; `shown_length` and
+  // `shown_cursor` are what the last call drew.
+  virtual void showEditedLine(const LineEditor& editor, size_t shown_length,
+                              size_t shown_cursor) = 0;
+  virtual void beginEdit() {}
+
+  uint8_t attribute_ = kNormalAttribute;
   Mode mode_ = Mode::kAsStarted;
+
+ private:
+  int peek(bool follow_up) override {
+    while (next_ >= buffer_.size()) {
+      if (fill(follow_up) == Fill::kEnded) return -1;
+    }
+    return static_cast<unsigned char>(buffer_[next_]);
+  }
+  void take() override { ++next_; }
+
+  bool editLine(std::string* line) {
+    flush();
+    setMode(Mode::kKeys);
+    beginEdit();
+    LineEditor editor(lineRoom());
+    size_t shown_length = 0;
+    size_t shown_cursor = 0;
+    for (;;) {
+      Key key;
+      if (!decodeKey(*this, &after_cr_, &key)) return false;
+      LineEditor::Outcome outcome = editor.apply(key);
+      if (outcome == LineEditor::Outcome::kEnded) return false;
+      if (outcome == LineEditor::Outcome::kEntered) break;
+      if (outcome == LineEditor::Outcome::kChanged) {
+        showEditedLine(editor, shown_length, shown_cursor);
+        shown_length = editor.text().size();
+        shown_cursor = editor.cursor();
+        flush();
+      }
+    }
+    *line = editor.text();
+    endLine();
+    return true;
+  }
+
+  // The typed characters of a line, without sequences and control bytes.
+  static std::string withoutControls(const std::string& line) {
+    StringKeyInput input(line);
+    bool after_cr = false;
+    std::string kept;
+    for (Key key; decodeKey(input, &after_cr, &key);) {
+      if (!key.extended && key.code >= 0x20 && key.code != 0x7F) {
+        kept.push_back(static_cast<char>(key.code));
+      }
+    }
+    return kept;
+  }
+
+  void reenterMode() {
+    Mode mode = mode_;
+    mode_ = Mode::kAsStarted;
+    setMode(mode);
+  }
+
+  std::string output_;
+  std::string buffer_;  // read from standard input, not yet taken
+  size_t next_ = 0;
+  bool after_cr_ = false;
 };
 
 void finishLiveConsole() {
@@ -230,88 +427,251 @@ void finishLiveConsole() {
 
 class AnsiConsole : public SystemConsole {
  public:
-  AnsiConsole() { g_guard.ansi_output = 1; }
+  explicit AnsiConsole(bool colour) : colour_(colour) {
+    g_guard.ansi_output = 1;
+    measure();
+    if (!fits()) {
+      setHidden(true);
+      showNotice();
+    } else if (rows_ > kScreenRows) {
+      setScrollRegion();
+    }
+  }
   ~AnsiConsole() override {
     if (g_live_console == this) finishLiveConsole();
   }
 
+  // While the window is too small: waits with the notice up for it to be
+  // enlarged (Q quits), then shows the picture.
+  void awaitRoom() {
+    setMode(Mode::kKeys);
+    while (hidden_) {
+      flush();
+      if (fill(false) == Fill::kEnded) break;
+    }
+    setMode(Mode::kAsStarted);
+  }
+
   void clearScreen() override {
-    showAttribute();  // the clear paints with the current background
+    picture_.clear(attribute_);
+    if (hidden_) return;
+    showAttribute(attribute_);  // the clear paints with the current background
     emit("\x1b[2J\x1b[H");
-    row_ = column_ = 1;
   }
   void moveTo(int row, int column) override {
-    row_ = std::clamp(row, 1, kScreenRows);
-    column_ = std::clamp(column, 1, kScreenColumns);
-    emit("\x1b[" + std::to_string(row_) + ";" + std::to_string(column_) + "H");
+    picture_.moveTo(row, column);
+    if (!hidden_) emitMove(picture_.row(), picture_.column());
   }
   void clearToEndOfLine() override {
-    showAttribute();
+    picture_.clearToEndOfLine(attribute_);
+    if (hidden_) return;
+    showAttribute(attribute_);
     emit("\x1b[K");
   }
   void putCharacter(char c) override {
-    showAttribute();
+    // DOS moves on at once after column 80; a terminal would wait.
+    const bool moved_on = picture_.put(c, attribute_);
+    if (hidden_) return;
+    showAttribute(attribute_);
     char one = shown(c);
     emit({&one, 1});
-    // DOS moves on at once after column 80; a terminal would wait.
-    if (++column_ > kScreenColumns) endLine();
+    if (moved_on) emit("\r\n");
   }
   void endLine() override {
-    emit("\r\n");
-    column_ = 1;
-    row_ = std::min(row_ + 1, kScreenRows);
+    picture_.newLine(attribute_);
+    if (!hidden_) emit("\r\n");
   }
   void bell() override { emit("\a"); }
   void setCursorVisible(bool visible) override {
     if (visible == cursor_visible_) return;
     cursor_visible_ = visible;
-    emit(visible ? "\x1b[?25h" : "\x1b[?25l");
+    if (!hidden_) emit(visible ? "\x1b[?25h" : "\x1b[?25l");
     g_guard.menu_shown = visible ? 0 : 1;
-  }
-  bool readLine(std::string* line) override {
-    if (!readRawLine(line)) return false;
-    if (g_guard.stdin_is_tty) {
-      column_ = 1;  // the terminal echoed the line and its Enter
-      row_ = std::min(row_ + 1, kScreenRows);
-    } else {
-      write(*line);
-      endLine();
-    }
-    return true;
   }
 
   void finish() override {
-    if (shown_attribute_ != kNormalAttribute) emit("\x1b[0m");
-    shown_attribute_ = kNormalAttribute;
+    if (hidden_) {
+      // What the program left must not vanish with the notice.
+      setHidden(false);
+      showPlainPicture();
+    }
+    if (g_guard.scroll_region) {
+      emit(kRegionResetSequence);
+      g_guard.scroll_region = 0;
+    }
+    if (shown_rendition_ != kNormalAttribute) emit("\x1b[0m");
+    shown_rendition_ = kNormalAttribute;
     setCursorVisible(true);
     SystemConsole::finish();
+  }
+
+ protected:
+  bool hidden() const override { return hidden_; }
+
+  void takeNoticeInput(std::string_view bytes) override {
+    if (bytes.find_first_of("Qq") == std::string_view::npos) return;
+    // Quits as Q does at the input prompt. No run has a say here (the
+    // notice may stand before any run began), so the console ends the
+    // program itself, as the guard does on Ctrl-C.
+    picture_.clear(kNormalAttribute);
+    finishLiveConsole();
+    static constexpr char kAbort[] = "\aUser ABORT!\n";
+    writeOut(kAbort, sizeof kAbort - 1);
+    std::exit(0);
+  }
+
+  void refresh() override {
+    measure();
+    setHidden(!fits());
+    if (hidden_) {
+      showNotice();
+    } else {
+      showPicture();
+    }
+  }
+
+  bool editsLines() const override { return g_guard.stdin_is_tty; }
+  // The line stays on its row and off column 80.
+  size_t lineRoom() const override {
+    return static_cast<size_t>(kScreenColumns - picture_.column());
+  }
+  void beginEdit() override {
+    edit_row_ = picture_.row();
+    edit_column_ = picture_.column();
+  }
+  void showEditedLine(const LineEditor& editor, size_t shown_length,
+                      size_t) override {
+    moveTo(edit_row_, edit_column_);
+    write(editor.text());
+    for (size_t i = editor.text().size(); i < shown_length; ++i) {
+      putCharacter(' ');
+    }
+    moveTo(edit_row_, edit_column_ + static_cast<int>(editor.cursor()));
   }
 
  private:
   // DOS colour numbers in ANSI order (DOS has blue at 1, ANSI red).
   static constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-  void showAttribute() {
-    if (shown_attribute_ == attribute_) return;
-    shown_attribute_ = attribute_;
-    if (attribute_ == kNormalAttribute) {
+  // What the terminal shows for a DOS attribute. Without colour: its own
+  // colours, in reverse video where the background is the brighter of the
+  // two (as in a menu's highlight), so a highlight stays visible.
+  uint8_t rendition(uint8_t attribute) const {
+    if (colour_) return attribute;
+    return ((attribute >> 4) & 0x07) > (attribute & 0x07) ? 0x70
+                                                          : kNormalAttribute;
+  }
+
+  void showAttribute(uint8_t attribute) {
+    const uint8_t wanted = rendition(attribute);
+    if (shown_rendition_ == wanted) return;
+    shown_rendition_ = wanted;
+    if (wanted == kNormalAttribute) {
       emit("\x1b[0m");
       return;
     }
-    int foreground = attribute_ & 0x0F;
-    int background = (attribute_ >> 4) & 0x07;
+    if (!colour_) {
+      emit("\x1b[0;7m");
+      return;
+    }
+    int foreground = wanted & 0x0F;
+    int background = (wanted >> 4) & 0x07;
     std::string sgr = "\x1b[0;";
-    if (attribute_ & 0x80) sgr += "5;";
+    if (wanted & 0x80) sgr += "5;";
     sgr += std::to_string((foreground >= 8 ? 90 : 30) +
                           kAnsiColour[foreground & 7]);
     sgr += ";" + std::to_string(40 + kAnsiColour[background]) + "m";
     emit(sgr);
   }
 
-  int row_ = 1;
-  int column_ = 1;
-  int shown_attribute_ = -1;  // not known until the first SGR
+  void emitMove(int row, int column) {
+    emit("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+  }
+
+  void measure() { windowSize(&rows_, &columns_); }
+  void setHidden(bool hidden) {
+    hidden_ = hidden;
+    g_guard.notice_shown = hidden ? 1 : 0;
+  }
+  // A window of unknown size is taken to be large enough.
+  bool fits() const {
+    return rows_ == 0 || columns_ == 0 ||
+           (rows_ >= kScreenRows && columns_ >= kScreenColumns);
+  }
+
+  void setScrollRegion() {
+    emit("\x1b[1;" + std::to_string(kScreenRows) + "r");
+    g_guard.scroll_region = 1;
+  }
+
+  void showNotice() {
+    emit("\x1b[0m");
+    shown_rendition_ = kNormalAttribute;
+    if (g_guard.scroll_region) {
+      emit("\x1b[r");
+      g_guard.scroll_region = 0;
+    }
+    // "\xc3\x97" is the multiplication sign in UTF-8.
+    emit(
+        "\x1b[2J\x1b[Hneeds a terminal of 80 \xc3\x97 25 or larger; this one "
+        "is " +
+        std::to_string(columns_) + " \xc3\x97 " + std::to_string(rows_) +
+        ": enlarge the window, or Q to quit");
+  }
+
+  // The whole picture again, from the cells drawn.
+  void showPicture() {
+    emit("\x1b[0m");
+    shown_rendition_ = kNormalAttribute;
+    if (rows_ > kScreenRows) {
+      setScrollRegion();
+    } else if (g_guard.scroll_region) {
+      emit("\x1b[r");
+      g_guard.scroll_region = 0;
+    }
+    emit("\x1b[2J");
+    const uint8_t blank = rendition(kNormalAttribute);
+    for (int r = 1; r <= kScreenRows; ++r) {
+      int last = kScreenColumns;
+      while (last >= 1 && picture_.at(r, last).ch == ' ' &&
+             rendition(picture_.at(r, last).attribute) == blank) {
+        --last;
+      }
+      if (last == 0) continue;
+      emitMove(r, 1);
+      for (int c = 1; c <= last; ++c) {
+        const ScreenPicture::Cell& cell = picture_.at(r, c);
+        showAttribute(cell.attribute);
+        char one = shown(cell.ch);
+        emit({&one, 1});
+      }
+    }
+    emit(cursor_visible_ ? "\x1b[?25h" : "\x1b[?25l");
+    emitMove(picture_.row(), picture_.column());
+  }
+
+  // The picture's text as plain lines, for a window too small for it.
+  void showPlainPicture() {
+    emit(kClearSequence);
+    shown_rendition_ = kNormalAttribute;
+    int last = kScreenRows;
+    while (last >= 1 && picture_.rowText(last).empty()) --last;
+    for (int r = 1; r <= last; ++r) {
+      std::string text = picture_.rowText(r);
+      for (char& c : text) c = shown(c);
+      emit(text + "\r\n");
+    }
+  }
+
+  bool colour_;
+  ScreenPicture picture_;
+  int shown_rendition_ = -1;  // not known until the first SGR
   bool cursor_visible_ = true;
+  bool hidden_ = false;
+  int rows_ = 0;
+  int columns_ = 0;
+  int edit_row_ = 1;
+  int edit_column_ = 1;
 };
 
 class PlainConsole : public SystemConsole {
@@ -334,19 +694,38 @@ class PlainConsole : public SystemConsole {
     char one = shown(c);
     emit({&one, 1});
     line_open_ = true;
+    ++column_;
   }
   void endLine() override {
     emit("\n");
     line_open_ = false;
+    column_ = 1;
     row_ = std::min(row_ + 1, kScreenRows);
   }
   void bell() override { emit("\a"); }
   void setCursorVisible(bool) override {}
-  bool readLine(std::string* line) override {
-    if (!readRawLine(line)) return false;
-    write(*line);  // so that a log of the run shows what was answered
-    endLine();
-    return true;
+
+ protected:
+  // Only where the typing is seen: a dumb terminal still takes backspaces.
+  bool editsLines() const override {
+    return g_guard.stdin_is_tty && g_guard.stdout_is_tty;
+  }
+  size_t lineRoom() const override {
+    return column_ < kScreenColumns
+               ? static_cast<size_t>(kScreenColumns - column_)
+               : 0;
+  }
+  // Backspaces over what was drawn, the line again, blanks over what it
+  // lost, backspaces to the cursor.
+  void showEditedLine(const LineEditor& editor, size_t shown_length,
+                      size_t shown_cursor) override {
+    const std::string& text = editor.text();
+    std::string out(shown_cursor, '\b');
+    out += text;
+    if (shown_length > text.size()) out.append(shown_length - text.size(), ' ');
+    out.append(std::max(shown_length, text.size()) - editor.cursor(), '\b');
+    emit(out);
+    line_open_ = true;
   }
 
  private:
@@ -355,6 +734,7 @@ class PlainConsole : public SystemConsole {
   }
 
   int row_ = 1;
+  int column_ = 1;
   bool line_open_ = false;
 };
 
@@ -362,8 +742,17 @@ class PlainConsole : public SystemConsole {
 
 std::unique_ptr<Console> makeSystemConsole() {
   installGuard();
-  if (isatty(STDOUT_FILENO)) return std::make_unique<AnsiConsole>();
-  return std::make_unique<PlainConsole>();
+  TerminalFacts facts;
+  facts.stdout_terminal = g_guard.stdout_is_tty;
+  facts.stdin_terminal = g_guard.stdin_is_tty;
+  facts.term = std::getenv("TERM");
+  facts.no_color = std::getenv("NO_COLOR");
+  if (facts.stdout_terminal) windowSize(&facts.rows, &facts.columns);
+  const ConsoleChoice choice = chooseConsole(facts);
+  if (!choice.full_screen) return std::make_unique<PlainConsole>();
+  auto console = std::make_unique<AnsiConsole>(choice.colour);
+  if (choice.wait_for_room) console->awaitRoom();
+  return console;
 }
 
 }  // namespace core

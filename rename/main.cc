@@ -6,9 +6,29 @@
 
 #include "core/console.h"
 #include "core/error_log.h"
+#include "core/program_info.h"
 #include "rename/archive_renamer.h"
 
+constexpr core::ProgramInfo kRetitle = {
+    .name = "retitle",
+    .arguments = "[EXT]",
+    .about =
+        "Renames every capture of this directory named *.EXT (default RAW) to "
+        "its archive name: month, day, hour and minute of its first TLM frame, "
+        "a point and the satellite's code (16R PACSAT, 17R DOVE, 18R WEBER, "
+        "19R LUSAT). A name that is taken is never replaced. It asks nothing.",
+    .argument_help =
+        "  EXT      the extension to look for (its first three characters)\n",
+    .reads = "the captures *.EXT of this directory",
+    .writes =
+        "the new names; RETITLE.LOG, the old and the new name and the damage "
+        "counts of each capture",
+    .prompts = false,
+};
+
 int main(int argc, char** argv) {
+  if (auto answered = core::answerInfoRequest(kRetitle, argc, argv))
+    return *answered;
   std::unique_ptr<core::Console> console = core::makeSystemConsole();
   core::ErrorLog log = core::ErrorLog::forProgram(argv[0]);
   const std::vector<std::string> args(argv + 1, argv + argc);

@@ -6,9 +6,28 @@
 
 #include "core/console.h"
 #include "core/error_log.h"
+#include "core/program_info.h"
 #include "tlm/telemetry_table.h"
 
+constexpr core::ProgramInfo kValtab = {
+    .name = "valtab",
+    .arguments = core::kDelimiterArguments,
+    .about =
+        "Writes the housekeeping telemetry (TLM frames) of a Microsat capture "
+        "as a table in engineering units, one row per frame: all channels, or "
+        "up to 16 chosen in menus. It asks for the capture and for the name of "
+        "a new table.",
+    .argument_help = core::kDelimiterArgumentHelp,
+    .reads = core::kReadsCaptureAndCoefficients,
+    .writes =
+        "the table named (never a file that exists); VALTAB.LOG, one row of "
+        "damage counts per capture",
+    .prompts = true,
+};
+
 int main(int argc, char** argv) {
+  if (auto answered = core::answerInfoRequest(kValtab, argc, argv))
+    return *answered;
   std::unique_ptr<core::Console> console = core::makeSystemConsole();
   core::ErrorLog log = core::ErrorLog::forProgram(argv[0]);
   const std::vector<std::string> args(argv + 1, argv + argc);

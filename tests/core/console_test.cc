@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/key_decoder.h"
+#include "core/line_editor.h"
 #include "gtest/gtest.h"
 
 namespace core {
@@ -127,7 +128,7 @@ std::string describe(const Key& key) {
   static const std::pair<uint8_t, const char*> kNames[] = {
       {kScanUp, "Up"},     {kScanDown, "Down"}, {kScanRight, "Right"},
       {kScanLeft, "Left"}, {kScanHome, "Home"}, {kScanEnd, "End"},
-      {kScanPgUp, "PgUp"}, {kScanPgDn, "PgDn"}};
+      {kScanPgUp, "PgUp"}, {kScanPgDn, "PgDn"}, {kScanDelete, "Del"}};
   char hex[8];
   std::snprintf(hex, sizeof hex, "%02X", key.code);
   if (key.extended) {
@@ -177,9 +178,10 @@ TEST(KeyDecoderTest, TurnsByteSequencesIntoKeys) {
       {"\x1b[H\x1b[1~\x1bOH", "Home Home Home"},
       {"\x1b[F\x1b[4~\x1bOF", "End End End"},
       {"\x1b[5~\x1b[6~", "PgUp PgDn"},
+      {"\x1b[3~", "Del"},
       // DOS extended keys: a 0 byte and the scan code.
       {"\0H\0P\0M\0K"s, "Up Down Right Left"},
-      {"\0G\0O\0I\0Q"s, "Home End PgUp PgDn"},
+      {"\0G\0O\0I\0Q\0S"s, "Home End PgUp PgDn Del"},
       {"\0;"s, "ext3B"},
       {"\0\r"s, "ext0D"},
       {"a\0"s, "a ext00"},
@@ -220,6 +222,114 @@ TEST(KeyDecoderTest, LineFeedAfterEnterIsDroppedLazily) {
   EXPECT_EQ(input.rest(), "NAME\n");
   dropLineFeedOfEnter(input, &after_cr);
   EXPECT_EQ(input.rest(), "NAME\n");
+}
+
+// The name a terminal line gives for what was typed: the keys are decoded
+// as a terminal sends them and edited until Enter; "<ended>" for the end
+// of input.
+std::string editedLine(const std::string& typed, size_t room = 60) {
+  StringKeyInput input(typed);
+  bool after_cr = false;
+  LineEditor editor(room);
+  for (Key key; decodeKey(input, &after_cr, &key);) {
+    switch (editor.apply(key)) {
+      case LineEditor::Outcome::kEntered:
+        return editor.text();
+      case LineEditor::Outcome::kEnded:
+        return "<ended>";
+      default:
+        break;
+    }
+  }
+  return "<ended>";
+}
+
+TEST(LineEditorTest, EditsInPlaceAndTakesNoControls) {
+  using namespace std::string_literals;
+  const std::string kLeft = "\x1b[D", kRight = "\x1b[C", kHome = "\x1b[H",
+                    kEnd = "\x1b[F", kDelete = "\x1b[3~";
+  const struct {
+    std::string typed;
+    const char* name;
+  } kCases[] = {
+      {"PA920419.RAW\r", "PA920419.RAW"},
+      {"PA92041.RAW" + kLeft + kLeft + kLeft + kLeft + "9\r", "PA920419.RAW"},
+      {"PA920419.RAX\x7fW\r", "PA920419.RAW"},  // DEL is Backspace
+      {"PA920419.RAX\bW\n", "PA920419.RAW"},    // and so is BS
+      {"XPA920419.RAW" + kHome + kDelete + "\r", "PA920419.RAW"},
+      {"A920419.RAW" + kHome + "P" + kEnd + "\r", "PA920419.RAW"},
+      {"PA" + kLeft + kLeft + kLeft + kRight + kRight + kRight + "9\r", "PA9"},
+      {"JUNKPA.RAW" + kLeft + kLeft + kLeft + kLeft + kLeft + kLeft + "\x15\r",
+       "PA.RAW"},                                              // Ctrl-U
+      {"\x15" + kDelete + "\b" + kHome + kLeft + "A\r", "A"},  // at the edges
+      // Ignored: Up, Down, PgUp, PgDn, Tab, Esc, other sequences and
+      // control bytes, bytes above 0x7F.
+      {"P\x1b[A\x1b[B\x1b[5~\x1b[6~\tA\r", "PA"},
+      {"P\x1b[2~\x1b[1;5D\x1bOPA\r", "PA"},
+      {"P\x01\x1b\x07\x0b\0;\xc3\xa9"s + "A\r", "PA"},
+      {"\r", ""},
+      {"\x04", "<ended>"},  // Ctrl-D on an empty line
+      {"P\x04"
+       "A\r",
+       "PA"},                   // elsewhere it is ignored
+      {"PA920419", "<ended>"},  // input ended before Enter
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(editedLine(c.typed), c.name)
+        << "typed: " << ::testing::PrintToString(c.typed);
+  }
+  // A full line takes no more characters but still edits.
+  EXPECT_EQ(editedLine("ABCDE" + kLeft + "\bX\r", 4), "ABXD");
+  EXPECT_EQ(editedLine("ABCDE\r", 4), "ABCD");
+}
+
+TEST(ChooseConsoleTest, FullScreenOnlyWhereTheTerminalTakesIt) {
+  const struct {
+    bool stdout_terminal;
+    const char* term;
+    const char* no_color;
+    bool stdin_terminal;
+    int rows, columns;
+    const char* choice;  // "plain", "colour", "mono"; "+wait" waits for room
+  } kCases[] = {
+      {false, "xterm", nullptr, true, 25, 80, "plain"},
+      {false, "xterm", nullptr, false, 0, 0, "plain"},
+      {true, "xterm", nullptr, true, 25, 80, "colour"},
+      {true, "xterm-256color", nullptr, false, 25, 80, "colour"},
+      {true, "dumb", nullptr, true, 25, 80, "plain"},
+      {true, nullptr, nullptr, true, 25, 80, "plain"},
+      {true, "", nullptr, true, 25, 80, "plain"},
+      {true, "xterm", "1", true, 25, 80, "mono"},
+      {true, "xterm", "", true, 25, 80, "colour"},  // empty: not set
+      {true, "dumb", "1", true, 25, 80, "plain"},
+      {true, "xterm", nullptr, true, 40, 120, "colour"},
+      {true, "xterm", nullptr, true, 0, 0, "colour"},  // size not known
+      // Too small: a notice when someone can answer it at the keyboard.
+      {true, "xterm", nullptr, true, 24, 80, "colour+wait"},
+      {true, "xterm", nullptr, true, 25, 79, "colour+wait"},
+      {true, "xterm", "1", true, 20, 60, "mono+wait"},
+      {true, "xterm", nullptr, false, 24, 80, "plain"},
+      {true, "dumb", nullptr, true, 24, 80, "plain"},
+  };
+  for (const auto& c : kCases) {
+    TerminalFacts facts;
+    facts.stdout_terminal = c.stdout_terminal;
+    facts.stdin_terminal = c.stdin_terminal;
+    facts.term = c.term;
+    facts.no_color = c.no_color;
+    facts.rows = c.rows;
+    facts.columns = c.columns;
+    const ConsoleChoice choice = chooseConsole(facts);
+    std::string got = !choice.full_screen ? "plain"
+                      : choice.colour     ? "colour"
+                                          : "mono";
+    if (choice.wait_for_room) got += "+wait";
+    EXPECT_EQ(got, c.choice)
+        << "stdout terminal " << c.stdout_terminal << ", TERM "
+        << (c.term ? c.term : "(unset)") << ", NO_COLOR "
+        << (c.no_color ? c.no_color : "(unset)") << ", stdin terminal "
+        << c.stdin_terminal << ", " << c.columns << " x " << c.rows;
+  }
 }
 
 }  // namespace

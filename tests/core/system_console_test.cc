@@ -13,14 +13,11 @@
 
 namespace {
 
+using test_support::inKeyMode;
 using test_support::PtyRun;
 using test_support::VtScreen;
 
 std::string probe() { return test_support::binaryPath("console_probe"); }
-
-bool inKeyMode(const PtyRun& run) {
-  return (run.terminalModes().c_lflag & (ICANON | ECHO)) == 0;
-}
 
 bool inLineMode(const PtyRun& run) {
   tcflag_t flags = run.terminalModes().c_lflag;
@@ -162,20 +159,64 @@ TEST(AnsiConsoleTest, TerminalKeysArriveAsDosKeys) {
   EXPECT_EQ(run.wait(), 0);
 }
 
-TEST(AnsiConsoleTest, ReadLineLeavesKeyModeForEchoedLines) {
-  test_support::ScopedTempDir dir;
-  PtyRun run(probe(), {"key", "text=Name: ", "line"}, dir.path());
-  ASSERT_TRUE(run.waitFor([&](const std::string&) { return inKeyMode(run); }));
-  run.send("x");
-  ASSERT_TRUE(run.waitFor([&](const std::string& output) {
-    return inLineMode(run) && output.find("Name: ") != std::string::npos;
-  })) << run.output();
-  run.send("abc\n");
-  EXPECT_EQ(run.wait(), 0);
-  VtScreen screen(run.output());
-  EXPECT_EQ(screen.rowText(1), "key=chr:78");
-  EXPECT_EQ(screen.rowText(2), "Name: abc");  // the terminal's echo
-  EXPECT_EQ(screen.rowText(3), "line=[abc]");
+// A line typed at a terminal is edited by the console itself, in both
+// forms (a dumb terminal takes backspaces), after keys as after a line; no
+// key's sequence ends up in the line.
+TEST(SystemConsoleTest, TypedLinesAreEditedInPlace) {
+  const std::string kLeft = "\x1b[D";
+  for (const char* term : {"TERM=xterm", "TERM=dumb"}) {
+    SCOPED_TRACE(term);
+    test_support::ScopedTempDir dir;
+    PtyRun run(probe(), {"key", "text=Name: ", "line", "line"}, dir.path(),
+               test_support::PtyOptions().setenv(term));
+    ASSERT_TRUE(
+        run.waitFor([&](const std::string&) { return inKeyMode(run); }));
+    run.send("x");
+    ASSERT_TRUE(run.waitFor("Name: ")) << run.output();
+    EXPECT_TRUE(inKeyMode(run));
+    run.send("PA92041.RAW" + kLeft + kLeft + kLeft + kLeft + "9\x1b[A\t\r");
+    ASSERT_TRUE(run.waitFor("line=[PA920419.RAW]")) << run.output();
+    run.send("abcX\x7f\x1b[H\x1b[3~\n");
+    EXPECT_EQ(run.wait(), 0);
+    VtScreen screen(run.output());
+    SCOPED_TRACE(screen.screenText());
+    EXPECT_EQ(screen.rowText(1), "key=chr:78");
+    EXPECT_EQ(screen.rowText(2), "Name: PA920419.RAW");
+    EXPECT_EQ(screen.rowText(3), "line=[PA920419.RAW]");
+    EXPECT_EQ(screen.rowText(4), "bc");
+    EXPECT_EQ(screen.rowText(5), "line=[bc]");
+  }
+}
+
+// The environment decides the form: TERM dumb or unset gives plain text,
+// NO_COLOR the full screen in the terminal's own colours with reverse video
+// where the background is the brighter.
+TEST(SystemConsoleTest, TermAndNoColorChooseTheForm) {
+  const struct {
+    std::string environment;
+    bool escapes;
+    uint8_t normal, highlight;
+  } kCases[] = {
+      {"TERM=xterm", true, 0x17, 0x71}, {"NO_COLOR=1", true, 0x07, 0x70},
+      {"NO_COLOR=", true, 0x17, 0x71},  {"TERM=dumb", false, 0x07, 0x07},
+      {"TERM", false, 0x07, 0x07},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.environment);
+    test_support::ScopedTempDir dir;
+    PtyRun run(probe(),
+               {"attr=17", "clear", "text=a", "attr=71", "text=b", "attr=17",
+                "text=c", "eol"},
+               dir.path(), test_support::PtyOptions().setenv(c.environment));
+    EXPECT_EQ(run.wait(), 0);
+    EXPECT_EQ(run.output().find('\x1b') != std::string::npos, c.escapes)
+        << ::testing::PrintToString(run.output());
+    VtScreen screen(run.output());
+    EXPECT_EQ(screen.rowText(1), "abc");
+    EXPECT_EQ(screen.attributeAt(1, 1), c.normal);
+    EXPECT_EQ(screen.attributeAt(1, 2), c.highlight);
+    EXPECT_EQ(screen.attributeAt(1, 3), c.normal);
+  }
 }
 
 TEST(AnsiConsoleTest, EchoesLinesItselfWhenInputIsNoTerminal) {

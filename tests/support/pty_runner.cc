@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
 #include "gtest/gtest.h"
 
@@ -28,7 +29,7 @@ int millisecondsUntil(Clock::time_point deadline) {
 }  // namespace
 
 PtyRun::PtyRun(const std::string& binary, const std::vector<std::string>& args,
-               const std::string& working_dir) {
+               const std::string& working_dir, const PtyOptions& options) {
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   char name[128];
   if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0 ||
@@ -36,10 +37,7 @@ PtyRun::PtyRun(const std::string& binary, const std::vector<std::string>& args,
     ADD_FAILURE() << "cannot open a pseudo-terminal: " << std::strerror(errno);
     return;
   }
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  ioctl(master_, TIOCSWINSZ, &size);
+  resize(options.rows, options.columns);
   slave_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
 
   std::vector<std::string> argv_strings = {binary};
@@ -48,31 +46,68 @@ PtyRun::PtyRun(const std::string& binary, const std::vector<std::string>& args,
   for (std::string& s : argv_strings) argv.push_back(s.data());
   argv.push_back(nullptr);
 
+  int report[2];  // the job's process id, from its parent
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return;
+  }
   pid_ = fork();
   if (pid_ == 0) {
     setsid();
     int terminal = open(name, O_RDWR);  // becomes the controlling terminal
     if (terminal < 0) _exit(126);
     ioctl(terminal, TIOCSCTTY, 0);
-    dup2(terminal, STDIN_FILENO);
-    dup2(terminal, STDOUT_FILENO);
-    dup2(terminal, STDERR_FILENO);
-    if (terminal > STDERR_FILENO) close(terminal);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
-      ::signal(s, SIG_DFL);
+    pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);
+      ::signal(SIGTTOU, SIG_IGN);  // not yet in the foreground
+      tcsetpgrp(terminal, getpid());
+      dup2(terminal, STDIN_FILENO);
+      dup2(terminal, STDOUT_FILENO);
+      dup2(terminal, STDERR_FILENO);
+      if (terminal > STDERR_FILENO) close(terminal);
+      for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTOU,
+                    SIGTTIN, SIGCONT, SIGWINCH}) {
+        ::signal(s, SIG_DFL);
+      }
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+      setenv("TERM", "xterm", 1);
+      for (const std::string& entry : options.environment) {
+        size_t equals = entry.find('=');
+        if (equals == std::string::npos) {
+          unsetenv(entry.c_str());
+        } else {
+          setenv(entry.substr(0, equals).c_str(),
+                 entry.substr(equals + 1).c_str(), 1);
+        }
+      }
+      if (chdir(working_dir.c_str()) == 0) execv(binary.c_str(), argv.data());
+      _exit(127);
     }
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    setenv("TERM", "xterm", 1);
-    if (chdir(working_dir.c_str()) == 0) execv(binary.c_str(), argv.data());
-    _exit(127);
+    if (job > 0) setpgid(job, job);  // whichever of the two comes first
+    ssize_t ignored = write(report[1], &job, sizeof job);
+    (void)ignored;
+    int status = 0;
+    while (job > 0 && waitpid(job, &status, 0) < 0 && errno == EINTR) {
+    }
+    _exit(job < 0               ? 127
+          : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                : WEXITSTATUS(status));
   }
-  if (pid_ < 0) ADD_FAILURE() << "fork: " << std::strerror(errno);
+  close(report[1]);
+  if (pid_ < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+  } else if (read(report[0], &job_, sizeof job_) != sizeof job_) {
+    job_ = -1;
+  }
+  close(report[0]);
 }
 
 PtyRun::~PtyRun() {
   if (pid_ > 0) {
+    if (job_ > 0) kill(job_, SIGKILL);
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
@@ -137,13 +172,32 @@ bool PtyRun::waitFor(std::string_view text, std::chrono::milliseconds timeout) {
 }
 
 void PtyRun::signal(int signal_number) {
-  if (pid_ > 0) kill(pid_, signal_number);
+  if (pid_ > 0 && job_ > 0) kill(job_, signal_number);
+}
+
+void PtyRun::resize(int rows, int columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &size);
+}
+
+bool PtyRun::stopped() const {
+  if (pid_ <= 0 || job_ <= 0) return false;
+  std::ifstream stat("/proc/" + std::to_string(job_) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // The state follows the name in parentheses, which may hold blanks.
+  size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() &&
+         line[close + 2] == 'T';
 }
 
 int PtyRun::wait(std::chrono::milliseconds timeout) {
   auto deadline = Clock::now() + timeout;
   while (!reaped(true)) {
     if (Clock::now() >= deadline) {
+      if (job_ > 0) kill(job_, SIGKILL);
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
       pid_ = -1;
@@ -159,6 +213,28 @@ termios PtyRun::terminalModes() const {
   termios modes{};
   if (slave_ >= 0) tcgetattr(slave_, &modes);
   return modes;
+}
+
+termios freshTerminalModes() {
+  char dir_template[] = "/tmp/fresh-tty-XXXXXX";
+  const char* dir = mkdtemp(dir_template);
+  PtyRun run("/bin/true", {}, dir != nullptr ? dir : "/");
+  run.wait();
+  if (dir != nullptr) rmdir(dir);
+  return run.terminalModes();
+}
+
+bool inKeyMode(const PtyRun& run) {
+  return (run.terminalModes().c_lflag & (ICANON | ECHO)) == 0;
+}
+
+void expectSameModes(const termios& a, const termios& b) {
+  EXPECT_EQ(a.c_iflag, b.c_iflag);
+  EXPECT_EQ(a.c_oflag, b.c_oflag);
+  EXPECT_EQ(a.c_cflag, b.c_cflag);
+  EXPECT_EQ(a.c_lflag, b.c_lflag);
+  EXPECT_EQ(a.c_cc[VMIN], b.c_cc[VMIN]);
+  EXPECT_EQ(a.c_cc[VTIME], b.c_cc[VTIME]);
 }
 
 }  // namespace test_support

@@ -1,5 +1,7 @@
-// Runs a program on a pseudo-terminal of 80 x 25 (TERM=xterm), to test what
-// it does when standard input and output are a terminal.
+// Runs a program on a pseudo-terminal (80 x 25 and TERM=xterm unless told
+// otherwise), to test what it does when standard input and output are a
+// terminal. The program runs as a shell's foreground job: in a process
+// group of its own under a parent in its session, so that Ctrl-Z stops it.
 #ifndef TESTS_SUPPORT_PTY_RUNNER_H_
 #define TESTS_SUPPORT_PTY_RUNNER_H_
 
@@ -10,16 +12,34 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace test_support {
+
+struct PtyOptions {
+  PtyOptions& window(int new_rows, int new_columns) {
+    rows = new_rows;
+    columns = new_columns;
+    return *this;
+  }
+  // "NAME=VALUE" set, or "NAME" unset, in the program's environment.
+  PtyOptions& setenv(std::string entry) {
+    environment.push_back(std::move(entry));
+    return *this;
+  }
+
+  int rows = 25;
+  int columns = 80;
+  std::vector<std::string> environment;
+};
 
 class PtyRun {
  public:
   // Starts `binary` with `args` in `working_dir`, its standard input,
   // output and error the terminal; a failure to start is a test failure.
   PtyRun(const std::string& binary, const std::vector<std::string>& args,
-         const std::string& working_dir);
+         const std::string& working_dir, const PtyOptions& options = {});
   // Kills the program if it still runs.
   ~PtyRun();
   PtyRun(const PtyRun&) = delete;
@@ -36,6 +56,10 @@ class PtyRun {
   bool waitFor(std::string_view text,
                std::chrono::milliseconds timeout = std::chrono::seconds(10));
   void signal(int signal_number);
+  // Gives the terminal a new size (the program gets SIGWINCH).
+  void resize(int rows, int columns);
+  // True while the program is stopped (by Ctrl-Z, say).
+  bool stopped() const;
   // Waits for the end of the program, collecting its output: the exit
   // code, or 128 + the signal that ended it; -1 when it had to be killed
   // after `timeout`.
@@ -56,10 +80,18 @@ class PtyRun {
 
   int master_ = -1;
   int slave_ = -1;
-  pid_t pid_ = -1;
+  pid_t pid_ = -1;  // the job's parent, which ends as the job did
+  pid_t job_ = -1;  // the program
   int exit_code_ = -1;
   std::string output_;
 };
+
+// The modes of a terminal before any program has touched it.
+termios freshTerminalModes();
+// Keys are read one by one: neither line mode nor echo.
+bool inKeyMode(const PtyRun& run);
+// The modes a program must leave as it found them.
+void expectSameModes(const termios& a, const termios& b);
 
 }  // namespace test_support
 

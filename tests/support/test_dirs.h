@@ -41,6 +41,14 @@ inline std::string binaryPath(std::string_view program) {
 }
 #endif
 
+#ifdef TELEMETRY_SOURCE_DIR
+// A file of examples/ in the source tree.
+inline std::string readExample(std::string_view name) {
+  return readFile(std::string(TELEMETRY_SOURCE_DIR) + "/examples/" +
+                  std::string(name));
+}
+#endif
+
 struct RunResult {
   int exit_code = -1;  // the exit code, or 128 + the signal that ended it
   std::string output;  // standard output and standard error, interleaved

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace test_support {
@@ -181,11 +182,15 @@ void VtScreen::selectGraphics() {
   for (int code : codes) {
     if (code == 0) {
       foreground_ = background_ = -1;
-      bold_ = bright_ = blink_ = false;
+      bold_ = bright_ = blink_ = reverse_ = false;
     } else if (code == 1) {
       bold_ = true;
     } else if (code == 22) {
       bold_ = false;
+    } else if (code == 7) {
+      reverse_ = true;
+    } else if (code == 27) {
+      reverse_ = false;
     } else if (code == 5) {
       blink_ = true;
     } else if (code == 25) {
@@ -206,6 +211,7 @@ uint8_t VtScreen::currentAttribute() const {
   int foreground = foreground_ < 0 ? 7 : kDosAnsiColour[foreground_];
   int background = background_ < 0 ? 0 : kDosAnsiColour[background_];
   if (bold_ || bright_) foreground |= 8;
+  if (reverse_) std::swap(foreground, background);
   return static_cast<uint8_t>((blink_ ? 0x80 : 0) | background << 4 |
                               foreground);
 }

@@ -12,7 +12,8 @@ namespace test_support {
 
 // Understands printable text (wrapping as xterm does: the cursor stays on
 // column 80 until the next character), CR, LF, BS, TAB, BEL, and ESC [
-// with H f A B C D J K m and ? 25 h/l. Other sequences are skipped.
+// with H f A B C D J K m (reverse video as swapped colours) and ? 25 h/l.
+// Other sequences are skipped.
 class VtScreen {
  public:
   static constexpr int kRows = 25;
@@ -63,6 +64,7 @@ class VtScreen {
   bool bold_ = false;
   bool bright_ = false;  // a 90..97 foreground
   bool blink_ = false;
+  bool reverse_ = false;
 };
 
 }  // namespace test_support

@@ -19,6 +19,9 @@ namespace {
 using capture_builder::byteString;
 using capture_builder::CaptureBuilder;
 using capture_builder::utcSeconds;
+using test_support::expectSameModes;
+using test_support::freshTerminalModes;
+using test_support::inKeyMode;
 using test_support::PtyRun;
 using test_support::ScopedTempDir;
 using test_support::VtScreen;
@@ -278,27 +281,6 @@ TEST_F(ValtabTest, StopsWithoutARow) {
 }
 
 // ---- On a terminal ----
-
-bool inKeyMode(const PtyRun& run) {
-  return (run.terminalModes().c_lflag & (ICANON | ECHO)) == 0;
-}
-
-// What a terminal is set to before any program has touched it.
-termios freshTerminalModes() {
-  ScopedTempDir dir;
-  PtyRun run("/bin/true", {}, dir.path());
-  run.wait();
-  return run.terminalModes();
-}
-
-void expectSameModes(const termios& a, const termios& b) {
-  EXPECT_EQ(a.c_iflag, b.c_iflag);
-  EXPECT_EQ(a.c_oflag, b.c_oflag);
-  EXPECT_EQ(a.c_cflag, b.c_cflag);
-  EXPECT_EQ(a.c_lflag, b.c_lflag);
-  EXPECT_EQ(a.c_cc[VMIN], b.c_cc[VMIN]);
-  EXPECT_EQ(a.c_cc[VTIME], b.c_cc[VTIME]);
-}
 
 TEST_F(ValtabTest, MenusOnATerminalWithArrowKeys) {
   PtyRun run(valtab(), {"/c"}, dir_.path());

@@ -1,0 +1,207 @@
+// The programs at a terminal as people meet it: a window too small for the
+// picture, Ctrl-Z and fg in a menu, a resize in a menu.
+#include <signal.h>
+#include <termios.h>
+
+#include <string>
+
+#include "gtest/gtest.h"
+#include "tests/support/pty_runner.h"
+#include "tests/support/test_dirs.h"
+#include "tests/support/vt_screen.h"
+
+namespace {
+
+using test_support::inKeyMode;
+using test_support::PtyRun;
+using test_support::ScopedTempDir;
+using test_support::VtScreen;
+
+const std::string kDown = "\x1b[B";
+const char kNotice80x24[] =
+    "needs a terminal of 80 \xc3\x97 25 or larger; this one is 80 \xc3\x97 "
+    "24: enlarge the window, or Q to quit";
+const char kFlagdumpTitle[] = "FLAGDUMP     Version 1.6";
+
+std::string flagdump() { return test_support::binaryPath("flagdump"); }
+
+TEST(SmallWindowTest, NoticeUntilTheWindowIsLargeEnough) {
+  const termios fresh = test_support::freshTerminalModes();
+  const struct {
+    const char* name;
+    std::string typed;  // at the notice; empty: the window is enlarged
+    int exit_code;
+  } kCases[] = {
+      {"enlarged", "", 0},
+      {"Q", "xQ", 0},
+      {"Ctrl-C", "\x03", 128 + SIGINT},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    PtyRun run(flagdump(), {}, dir.path(),
+               test_support::PtyOptions().window(24, 80));
+    ASSERT_TRUE(run.waitFor(kNotice80x24)) << run.output();
+    EXPECT_EQ(run.output().find(kFlagdumpTitle), std::string::npos);
+    EXPECT_TRUE(test_support::listDir(dir.path()).empty());  // no log yet
+    if (c.typed.empty()) {
+      run.resize(25, 80);
+      ASSERT_TRUE(run.waitFor("Input File Name:   ")) << run.output();
+      VtScreen screen(run.output());
+      EXPECT_EQ(screen.rowText(4), std::string(28, ' ') + kFlagdumpTitle)
+          << screen.screenText();
+      EXPECT_EQ(screen.rowText(16), "Input File Name:");
+      run.send("q\r");
+    } else {
+      run.send(c.typed);
+    }
+    EXPECT_EQ(run.wait(), c.exit_code);
+    test_support::expectSameModes(run.terminalModes(), fresh);
+    VtScreen screen(run.output());
+    EXPECT_TRUE(screen.cursorVisible());
+    if (!c.typed.empty()) {
+      // The notice goes; Q says what it says at the input prompt.
+      EXPECT_EQ(screen.rowText(1), c.exit_code == 0 ? "User ABORT!" : "")
+          << screen.screenText();
+      EXPECT_EQ(screen.rowText(2), "");
+      EXPECT_TRUE(test_support::listDir(dir.path()).empty());
+    }
+  }
+}
+
+TEST(SmallWindowTest, PlainFormWhenNobodyCouldAnswer) {
+  ScopedTempDir dir;
+  test_support::writeFile(dir.file("answers"), "q\n");
+  PtyRun run("/bin/sh", {"-c", "exec \"$0\" < answers", flagdump()}, dir.path(),
+             test_support::PtyOptions().window(24, 80));
+  EXPECT_EQ(run.wait(), 0);
+  EXPECT_EQ(run.output().find('\x1b'), std::string::npos) << run.output();
+  EXPECT_NE(run.output().find(kFlagdumpTitle), std::string::npos);
+  EXPECT_NE(run.output().find("User ABORT!"), std::string::npos);
+}
+
+// VALTAB in its channel menu, highlight on the second channel.
+class ChannelMenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"PA920419.RAW", "PACCOEF"}) {
+      test_support::writeFile(dir_.file(name), test_support::readExample(name));
+    }
+  }
+
+  void openChannelMenu(PtyRun& run) {
+    ASSERT_TRUE(run.waitFor("Input File Name:   ")) << run.output();
+    run.send("PA920419.RAW\rMENU.TXT\r");
+    ASSERT_TRUE(run.waitFor([&](const std::string& output) {
+      return inKeyMode(run) &&
+             output.find("Processing Options") != std::string::npos;
+    })) << run.output();
+    run.send("2");
+    ASSERT_TRUE(run.waitFor("PACSAT Telemetry Parameters")) << run.output();
+    run.send(kDown);
+    ASSERT_TRUE(waitForHighlightOn(run, 4));
+  }
+
+  // The item in column 5 of `row` highlighted, the others normal.
+  static bool highlightOn(const VtScreen& screen, int row) {
+    for (int r = 3; r <= 24; ++r) {
+      if ((screen.attributeAt(r, 5) == 0x71) != (r == row)) return false;
+    }
+    return screen.rowText(1) ==
+               std::string(26, ' ') + "PACSAT Telemetry Parameters" &&
+           !screen.cursorVisible();
+  }
+  static bool waitForHighlightOn(PtyRun& run, int row, size_t from = 0) {
+    return run.waitFor([&](const std::string& output) {
+      return highlightOn(VtScreen(output.substr(from)), row);
+    });
+  }
+
+  // Two pictures cell by cell.
+  static void expectSamePicture(const VtScreen& a, const VtScreen& b) {
+    for (int r = 1; r <= VtScreen::kRows; ++r) {
+      EXPECT_EQ(a.rowText(r), b.rowText(r)) << "row " << r;
+      for (int c = 1; c <= VtScreen::kColumns; ++c) {
+        ASSERT_EQ(a.attributeAt(r, c), b.attributeAt(r, c))
+            << "row " << r << ", column " << c;
+      }
+    }
+    EXPECT_EQ(a.cursorVisible(), b.cursorVisible());
+  }
+
+  void finishMenu(PtyRun& run) {
+    run.send("\x1b[F\r");  // End Enter: DONE
+    EXPECT_EQ(run.wait(), 0);
+  }
+
+  ScopedTempDir dir_;
+};
+
+TEST_F(ChannelMenuTest, CtrlZGivesTheTerminalBackAndFgTheMenu) {
+  const termios fresh = test_support::freshTerminalModes();
+  for (bool typed : {true, false}) {
+    SCOPED_TRACE(typed ? "Ctrl-Z typed" : "SIGTSTP sent");
+    std::remove(dir_.file("MENU.TXT").c_str());
+    PtyRun run(test_support::binaryPath("valtab"), {}, dir_.path());
+    openChannelMenu(run);
+    if (typed) {
+      run.send("\x1a");
+    } else {
+      run.signal(SIGTSTP);
+    }
+    ASSERT_TRUE(run.waitFor([&](const std::string& output) {
+      return run.stopped() && output.ends_with("\x1b[?25h");
+    })) << run.output();
+    // Stopped: the terminal as before the start, the screen cleared in its
+    // own colours, the cursor shown.
+    test_support::expectSameModes(run.terminalModes(), fresh);
+    {
+      VtScreen screen(run.output());
+      EXPECT_TRUE(screen.cursorVisible());
+      for (int r = 1; r <= VtScreen::kRows; ++r) {
+        EXPECT_EQ(screen.rowText(r), "") << r;
+      }
+      EXPECT_EQ(screen.attributeAt(25, 80), 0x07);
+    }
+    const size_t stopped_at = run.output().size();
+    run.signal(SIGCONT);
+    ASSERT_TRUE(waitForHighlightOn(run, 4, stopped_at)) << run.output();
+    ASSERT_TRUE(
+        run.waitFor([&](const std::string&) { return inKeyMode(run); }));
+    run.send(kDown);
+    ASSERT_TRUE(waitForHighlightOn(run, 5))
+        << VtScreen(run.output()).screenText();
+    finishMenu(run);
+  }
+}
+
+TEST_F(ChannelMenuTest, ResizesDrawThePictureAgainWhole) {
+  PtyRun run(test_support::binaryPath("valtab"), {}, dir_.path());
+  openChannelMenu(run);
+  const VtScreen before(run.output());
+
+  // Larger: the bytes after the resize alone make the same picture.
+  size_t from = run.output().size();
+  run.resize(40, 120);
+  ASSERT_TRUE(waitForHighlightOn(run, 4, from)) << run.output().substr(from);
+  expectSamePicture(VtScreen(run.output().substr(from)), before);
+
+  // Smaller: the notice, keys typed meanwhile do nothing; enlarged, the
+  // picture comes back as it was.
+  from = run.output().size();
+  run.resize(20, 60);
+  ASSERT_TRUE(run.waitFor([&](const std::string& output) {
+    return output.find("this one is 60 \xc3\x97 20", from) != std::string::npos;
+  }));
+  run.send(kDown + "x");
+  from = run.output().size();
+  run.resize(25, 80);
+  ASSERT_TRUE(waitForHighlightOn(run, 4, from)) << run.output().substr(from);
+  expectSamePicture(VtScreen(run.output().substr(from)), before);
+
+  run.send(kDown);
+  ASSERT_TRUE(waitForHighlightOn(run, 5));
+  finishMenu(run);
+}
+
+}  // namespace
