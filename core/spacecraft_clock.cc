@@ -105,15 +105,6 @@ std::string timeOfDayText(const SpacecraftTime& t) {
          twoDigits(t.second);
 }
 
-std::string dateText(const SpacecraftTime& t) {
-  return twoDigits(t.month) + "/" + twoDigits(t.day) + "/" +
-         twoDigits(t.year % 100);
-}
-
-std::string dateTimeText(const SpacecraftTime& t) {
-  return dateText(t) + "    " + timeOfDayText(t);
-}
-
 std::string tableDateLine(const std::string& satellite_name,
                           const SpacecraftTime& date) {
   return satellite_name + "     " + std::to_string(date.month) + "/" +

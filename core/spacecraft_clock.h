@@ -36,15 +36,10 @@ SpacecraftTime toCalendar(int32_t seconds);
 std::string twoDigits(int value);
 // "hh:mm:ss" (VALTAB, FLAGDUMP).
 std::string timeOfDayText(const SpacecraftTime& t);
-// ORBTAB's 20-character "MM/DD/YY    hh:mm:ss"; YY is the year's last two
-// digits.
-std::string dateTimeText(const SpacecraftTime& t);
 // First line of the VALTAB and FLAGDUMP tables: the satellite, five
 // blanks, M/D/YYYY without fill, five blanks, "UTC".
 std::string tableDateLine(const std::string& satellite_name,
                           const SpacecraftTime& date);
-// "MM/DD/YY" and "hh:mm:ss" separately (ORBTAB's delimited rows).
-std::string dateText(const SpacecraftTime& t);
 
 }  // namespace core
 

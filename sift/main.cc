@@ -5,6 +5,7 @@
 
 #include "core/console.h"
 #include "core/error_log.h"
+#include "core/prompted_run.h"
 #include "sift/wod_scan.h"
 
 int main(int argc, char** argv) {

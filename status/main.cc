@@ -2,6 +2,7 @@
 // hexadecimal text beside the frame's UTC time.
 #include "core/console.h"
 #include "core/error_log.h"
+#include "core/prompted_run.h"
 #include "status/status_frames.h"
 
 int main(int, char** argv) {

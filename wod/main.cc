@@ -6,6 +6,7 @@
 
 #include "core/console.h"
 #include "core/error_log.h"
+#include "core/prompted_run.h"
 #include "wod/wod_table.h"
 
 int main(int argc, char** argv) {

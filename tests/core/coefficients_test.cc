@@ -7,7 +7,6 @@
 #include <cmath>
 #include <string>
 
-#include "core/console.h"
 #include "tests/support/test_dirs.h"
 
 namespace {
@@ -140,12 +139,11 @@ class LoadTest : public ::testing::Test {
 
 TEST_F(LoadTest, FileNamedLikeTheSatelliteComesFirst) {
   test_support::writeFile("lucoef", "0: from lucoef\r\n");
-  core::MemoryScreen screen;
   core::CoefficientTable table;
-  ASSERT_TRUE(core::loadCoefficients(screen, "LUSAT", &table).ok());
+  ASSERT_TRUE(core::loadCoefficients("LUSAT", &table).ok());
   EXPECT_EQ(table.lines[0], " 0: from lucoef");
   test_support::writeFile("LUSAT", "0: from lusat\x1a\r\n1: ignored\r\n");
-  ASSERT_TRUE(core::loadCoefficients(screen, "LUSAT", &table).ok());
+  ASSERT_TRUE(core::loadCoefficients("LUSAT", &table).ok());
   ASSERT_EQ(table.lineCount(), 1u);
   EXPECT_EQ(table.lines[0], " 0: from lusat");
 }
@@ -153,27 +151,19 @@ TEST_F(LoadTest, FileNamedLikeTheSatelliteComesFirst) {
 TEST_F(LoadTest, OnlyAnOrdinaryFileIsTaken) {
   ASSERT_EQ(mkdir("PACSAT", 0755), 0);
   test_support::writeFile("PACCOEF", "0: from paccoef\r\n");
-  core::MemoryScreen screen;
   core::CoefficientTable table;
-  ASSERT_TRUE(core::loadCoefficients(screen, "PACSAT", &table).ok());
+  ASSERT_TRUE(core::loadCoefficients("PACSAT", &table).ok());
   EXPECT_EQ(table.lines[0], " 0: from paccoef");
 }
 
-TEST_F(LoadTest, MissingFileEndsWithTheMessage) {
+TEST_F(LoadTest, MissingFileIsNotFound) {
   test_support::writeFile("PACCOEF", "0: x\r\n");
   ASSERT_EQ(mkdir("DOVE", 0755), 0);
   for (const char* name : {"DOVE", "", "..", "../PACCOEF"}) {
-    core::MemoryScreen screen;
     core::CoefficientTable table;
-    core::Status status = core::loadCoefficients(screen, name, &table);
+    core::Status status = core::loadCoefficients(name, &table);
+    EXPECT_TRUE(status.isNotFound()) << name;
     EXPECT_FALSE(status.ok()) << name;
-    EXPECT_EQ(status.exitCode(), 0);
-    EXPECT_EQ(
-        screen.rowText(20),
-        "Could not find the file with the decoding equation coeficients!");
-    EXPECT_EQ(screen.rowText(21), "");
-    EXPECT_EQ(screen.rowText(22), "Program Aborted!");
-    EXPECT_EQ(screen.bellCount(), 2);
   }
 }
 
