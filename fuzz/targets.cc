@@ -100,17 +100,17 @@ size_t countLines(std::string_view text) {
 
 void walkStatus(core::CaptureStream& stream, core::DamageReporter& reporter) {
   static MemoryFile table_file("status_table");
-  status::StatusFrameTable table;
-  status::walkStatusFrames(stream, reporter, table);
+  statusdump::StatusFrameTable table;
+  statusdump::walkStatusFrames(stream, reporter, table);
   check(stream.rewind().ok(), "rewind");
   core::TextWriter output;
   check(output.createOrReplace(table_file.path()).ok(), "open the table");
-  status::StatusTableWriter writer(output, table);
+  statusdump::StatusTableWriter writer(output, table);
   core::CountingReporter quiet;
-  status::StatusFrameTable again;
-  status::walkStatusFrames(
+  statusdump::StatusFrameTable again;
+  statusdump::walkStatusFrames(
       stream, quiet, again,
-      [&](const status::StatusFrame& frame) { writer.writeLine(frame); });
+      [&](const statusdump::StatusFrame& frame) { writer.writeLine(frame); });
   check(stream.close().ok(), "close");
   check(output.close().ok(), "status table");
   // Date line and four head lines, then one line per frame: the writer's

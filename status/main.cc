@@ -8,5 +8,5 @@
 int main(int, char** argv) {
   std::unique_ptr<core::Console> console = core::makeSystemConsole();
   core::ErrorLog log = core::ErrorLog::forProgram(argv[0]);
-  return core::finishRun(*console, status::runFlagdump(*console, log));
+  return core::finishRun(*console, statusdump::runFlagdump(*console, log));
 }

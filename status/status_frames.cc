@@ -9,7 +9,7 @@
 #include "core/frame_header.h"
 #include "core/text_file.h"
 
-namespace status {
+namespace statusdump {
 
 void readStatusBody(core::CaptureStream& stream, core::DamageReporter& reporter,
                     StatusFrameTable& table, const StatusFrameSink& sink) {
@@ -142,4 +142,4 @@ core::Status runFlagdump(core::Console& console, core::ErrorLog& log) {
   });
 }
 
-}  // namespace status
+}  // namespace statusdump

@@ -19,7 +19,7 @@ class DamageReporter;
 class TextWriter;
 }  // namespace core
 
-namespace status {
+namespace statusdump {
 
 // A frame holds at most 254 bytes, so no frame has more status bytes.
 inline constexpr size_t kMaxStatusBytes = 256;
@@ -79,6 +79,6 @@ core::Status runFlagdump(core::Console& console, core::ErrorLog& log);
 
 const core::Banner& flagdumpBanner();
 
-}  // namespace status
+}  // namespace statusdump
 
 #endif  // STATUS_STATUS_FRAMES_H_

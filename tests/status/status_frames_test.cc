@@ -18,7 +18,7 @@ using capture_builder::utcSeconds;
 
 struct Frames {
   std::vector<std::string> bytes;  // of each complete frame, byte_count long
-  status::StatusFrameTable table;
+  statusdump::StatusFrameTable table;
   core::FileErrorCounts counts;
 };
 
@@ -27,11 +27,11 @@ Frames walk(const std::string& capture) {
   core::CaptureStream stream(core::kLongHeaderCapacity);
   test_support::openBytes(stream, capture);
   Frames frames;
-  std::vector<status::StatusFrame> seen;
-  status::walkStatusFrames(
+  std::vector<statusdump::StatusFrame> seen;
+  statusdump::walkStatusFrames(
       stream, reporter, frames.table,
-      [&](const status::StatusFrame& f) { seen.push_back(f); });
-  for (const status::StatusFrame& f : seen) {
+      [&](const statusdump::StatusFrame& f) { seen.push_back(f); });
+  for (const statusdump::StatusFrame& f : seen) {
     frames.bytes.emplace_back(f.status_bytes.begin(),
                               f.status_bytes.begin() + frames.table.byte_count);
   }
