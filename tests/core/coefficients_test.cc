@@ -125,16 +125,7 @@ TEST(CoefficientsTest, ParsingTheFileText) {
 
 class LoadTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    old_ = getcwd(nullptr, 0);
-    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-  }
-  void TearDown() override {
-    ASSERT_EQ(chdir(old_), 0);
-    free(old_);
-  }
-  test_support::ScopedTempDir dir_;
-  char* old_ = nullptr;
+  test_support::ScopedWorkingDir dir_;
 };
 
 TEST_F(LoadTest, FileNamedLikeTheSatelliteComesFirst) {

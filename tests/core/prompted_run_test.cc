@@ -1,7 +1,6 @@
 #include "core/prompted_run.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -13,8 +12,6 @@
 #include "tests/support/test_dirs.h"
 
 namespace {
-
-using test_support::ScopedTempDir;
 
 TEST(BannerTest, CentredLines) {
   core::MemoryScreen screen;
@@ -71,19 +68,12 @@ const core::Banner kBanner{"TITLE", "DATE", {"1", "2", "3", "4"}};
 class PromptedRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_dir_ = getcwd(nullptr, 0);
-    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
     test_support::writeFile("pa920419.raw", "capture");
     test_support::writeFile("TAKEN.TXT", "keep");
   }
-  void TearDown() override {
-    ASSERT_EQ(chdir(old_dir_), 0);
-    free(old_dir_);
-  }
   std::string log() { return test_support::readFile("TEST.LOG"); }
 
-  ScopedTempDir dir_;
-  char* old_dir_ = nullptr;
+  test_support::ScopedWorkingDir dir_;
   core::ErrorLog log_{"TEST.LOG"};
 };
 
