@@ -43,7 +43,6 @@ class EngineeringTable {
     const int channel = columns_[column].channel;
     return channel > kMaxTlmChannel ? 0 : frame.raw_value[channel];
   }
-  int channel(int column) const { return columns_[column].channel; }
   const core::ReadingValues& values(int column) const {
     return columns_[column].values;
   }

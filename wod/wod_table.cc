@@ -219,6 +219,7 @@ core::Status writeTable(core::PromptedRun& run, const WodChannelList& list,
   core::Status status = run.loadCoefficients(satellite_name, &coefficients);
   if (!status.ok()) return status;
   std::vector<ChannelColumn> columns;
+  columns.reserve(list.count);
   for (int k = 0; k < list.count; ++k) {
     columns.push_back(channelColumn(coefficients, list.ids[k]));
   }
