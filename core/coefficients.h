@@ -21,10 +21,6 @@ namespace core {
 
 inline constexpr size_t kMaxCoefficientLines = 101;
 inline constexpr size_t kCoefficientLineLength = 80;
-// Columns of a loaded line (1-based) where the terms begin.
-inline constexpr size_t kConstantColumn = 22;
-inline constexpr size_t kLinearColumn = 35;
-inline constexpr size_t kQuadraticColumn = 47;
 
 struct CoefficientTable {
   std::vector<std::string> lines;  // at most 101, each at most 80 characters
@@ -47,6 +43,11 @@ CoefficientTable parseCoefficientText(std::string_view text);
 // neither opens.
 Status loadCoefficients(std::string_view satellite_name,
                         CoefficientTable* table);
+
+// Columns of a loaded line (1-based) where the terms begin.
+inline constexpr size_t kConstantColumn = 22;
+inline constexpr size_t kLinearColumn = 35;
+inline constexpr size_t kQuadraticColumn = 47;
 
 // The term in the 12 characters of `line` from `column` (1-based): the
 // number they hold, else the number in front of the first character that

@@ -1,6 +1,7 @@
 #include "core/spacecraft_clock.h"
 
 #include "core/capture_stream.h"
+#include "core/frame_header.h"
 
 namespace core {
 namespace {
@@ -63,6 +64,16 @@ int32_t readTimeField(CaptureStream& stream) {
   int32_t seconds;
   readTimeField(stream, &seconds);
   return seconds;
+}
+
+bool readFrameStamp(CaptureStream& stream, size_t name_start,
+                    std::string* satellite_name, SpacecraftTime* time) {
+  std::string name = satelliteNameFrom(stream.header(), name_start);
+  int32_t seconds;
+  if (!readTimeField(stream, &seconds)) return false;
+  *satellite_name = std::move(name);
+  *time = toCalendar(seconds);
+  return true;
 }
 
 SpacecraftTime toCalendar(int32_t seconds) {

@@ -3,6 +3,7 @@
 #ifndef CORE_SPACECRAFT_CLOCK_H_
 #define CORE_SPACECRAFT_CLOCK_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -26,6 +27,14 @@ int32_t readTimeField(CaptureStream& stream);
 // The same; false when the capture ends inside the field, whose count then
 // holds bytes the capture does not have.
 bool readTimeField(CaptureStream& stream, int32_t* seconds);
+
+// The source and the time of a TLM or STATUS frame, at the start of its
+// body: the satellite name from character `name_start` of the header text
+// (satelliteNameFrom) and the time field at the cursor. False, and nothing
+// set, when the capture ends inside the time field: a name and date made of
+// bytes the capture does not hold would be wrong.
+bool readFrameStamp(CaptureStream& stream, size_t name_start,
+                    std::string* satellite_name, SpacecraftTime* time);
 
 // Counts from 0 up by the cumulative-day tables (a year divisible by 4 is a
 // leap year, exact for 1970..2038); negative counts give the true UTC date

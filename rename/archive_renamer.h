@@ -12,17 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/capture_stream.h"
+#include "core/console.h"
+#include "core/damage_reporter.h"
 #include "core/error_log.h"
 #include "core/prompted_run.h"
 #include "core/spacecraft_clock.h"
 #include "core/status.h"
-
-namespace core {
-class CaptureStream;
-class Console;
-class DamageReporter;
-class ScreenReporter;
-}  // namespace core
 
 namespace renamer {
 

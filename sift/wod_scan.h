@@ -8,17 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "core/capture_stream.h"
+#include "core/console.h"
+#include "core/damage_reporter.h"
 #include "core/error_log.h"
 #include "core/prompted_run.h"
 #include "core/status.h"
 #include "wod/wod_frames.h"
-
-namespace core {
-class CaptureStream;
-class Console;
-class DamageReporter;
-class ScreenReporter;
-}  // namespace core
 
 namespace sift {
 

@@ -14,15 +14,11 @@ namespace statusdump {
 void readStatusBody(core::CaptureStream& stream, core::DamageReporter& reporter,
                     StatusFrameTable& table, const StatusFrameSink& sink) {
   // "STATUS-n " fills positions 1 to 9.
-  std::string name = core::satelliteNameFrom(stream.header(), 10);
-  int32_t seconds;
-  // A capture cut inside the time field leaves nothing of the frame: its
-  // date would be made of bytes the capture does not hold.
-  if (!core::readTimeField(stream, &seconds)) return;
-  table.satellite_name = std::move(name);
+  if (!core::readFrameStamp(stream, 10, &table.satellite_name, &table.date)) {
+    return;
+  }
   StatusFrame& slot = table.frame;
   slot.status_bytes.fill(0);
-  table.date = core::toCalendar(seconds);
   slot.frame_time = core::timeOfDayText(table.date);
 
   const int previous_count = table.byte_count;

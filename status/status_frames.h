@@ -8,16 +8,13 @@
 #include <functional>
 #include <string>
 
+#include "core/capture_stream.h"
+#include "core/console.h"
+#include "core/damage_reporter.h"
 #include "core/prompted_run.h"
 #include "core/spacecraft_clock.h"
 #include "core/status.h"
-
-namespace core {
-class CaptureStream;
-class Console;
-class DamageReporter;
-class TextWriter;
-}  // namespace core
+#include "core/text_file.h"
 
 namespace statusdump {
 

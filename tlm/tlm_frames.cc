@@ -10,14 +10,12 @@ namespace tlm {
 
 void readTlmBody(core::CaptureStream& stream, core::DamageReporter& reporter,
                  TlmReading& reading, const TlmFrameSink& sink) {
-  std::string name = core::satelliteNameFrom(stream.header(), 7);
-  int32_t seconds;
-  // A capture cut inside the time field leaves nothing of the frame: a
-  // name and date made of bytes the capture does not hold would be wrong.
-  if (!core::readTimeField(stream, &seconds)) return;
+  // "TLM-n " fills positions 1 to 6.
+  if (!core::readFrameStamp(stream, 7, &reading.satellite_name,
+                            &reading.time)) {
+    return;
+  }
   ++reading.bodies_read;
-  reading.satellite_name = std::move(name);
-  reading.time = core::toCalendar(seconds);
   TlmFrame frame;
   if (sink) {
     const std::string text = core::timeOfDayText(reading.time);

@@ -10,20 +10,17 @@
 #include <string_view>
 #include <vector>
 
+#include "core/capture_stream.h"
 #include "core/coefficients.h"
+#include "core/console.h"
+#include "core/damage_reporter.h"
 #include "core/prompted_run.h"
 #include "core/spacecraft_clock.h"
 #include "core/status.h"
 #include "core/table_text.h"
+#include "core/text_file.h"
 #include "wod/wod_frames.h"
 #include "wod/wod_record_table.h"
-
-namespace core {
-class CaptureStream;
-class Console;
-class DamageReporter;
-class TextWriter;
-}  // namespace core
 
 namespace wod {
 
