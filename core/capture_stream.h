@@ -169,9 +169,9 @@ inline bool isFrameOfKind(const FrameHeader& header, FrameKind kind) {
 
 // The frame walk of every program. `decoder(stream)` runs with the cursor
 // on the first information byte of each frame of the wanted kind; it ends
-// past the closing FEND with the header text empty (the WODCH readers stop
-// on it). `stop()` is evaluated before every step. The caller closes or
-// rewinds the capture afterwards; close() reports a read error of the walk.
+// past the closing FEND with the header text empty, or after a report.
+// `stop()` is evaluated before every step. The caller closes or rewinds the
+// capture afterwards; close() reports a read error of the walk.
 template <class Decoder, class StopTest>
 void walkFrames(CaptureStream& stream, DamageReporter& reporter,
                 FrameKind wanted, Decoder&& decoder, StopTest&& stop) {
