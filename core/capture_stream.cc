@@ -1,11 +1,6 @@
 #include "core/capture_stream.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
-
-#include "core/dos_files.h"
 
 namespace core {
 
@@ -14,59 +9,49 @@ CaptureStream::CaptureStream(size_t header_capacity)
   buffer_[0] = kFend;
 }
 
-CaptureStream::~CaptureStream() {
-  if (fd_ >= 0) ::close(fd_);
+CaptureStream::~CaptureStream() = default;
+
+void CaptureStream::startReading() {
+  cursor_ = 0;
+  length_ = 0;
+  at_end_ = false;
+  buffer_[0] = kFend;
 }
 
 Status CaptureStream::open(std::string_view name) {
-  if (fd_ >= 0) ::close(fd_);
-  name_ = std::string(name);
+  auto file = std::make_unique<FileSource>();
+  Status status = file->open(name);
+  source_ = std::move(file);
   status_ = Status::Ok();
-  cursor_ = 0;
-  length_ = 0;
-  at_end_ = false;
-  buffer_[0] = kFend;
-  fd_ = ::open(resolveCaseBlind(name).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) return Status::IoError(errno, name);
-  return Status::Ok();
+  startReading();
+  return status;
+}
+
+void CaptureStream::open(std::unique_ptr<ByteSource> source) {
+  source_ = std::move(source);
+  status_ = Status::Ok();
+  startReading();
 }
 
 Status CaptureStream::rewind() {
-  cursor_ = 0;
-  length_ = 0;
-  at_end_ = false;
-  buffer_[0] = kFend;
-  if (::lseek(fd_, 0, SEEK_SET) < 0) return Status::IoError(errno, name_);
-  return Status::Ok();
+  startReading();
+  if (source_ == nullptr) return Status::IoError(EBADF, "");
+  return source_->rewind();
 }
 
 Status CaptureStream::close() {
-  if (fd_ < 0) return status_;
-  int rc = ::close(fd_);
-  fd_ = -1;
-  if (rc != 0 && status_.ok()) status_ = Status::IoError(errno, name_);
+  if (source_ == nullptr) return status_;
+  Status closed = source_->close();
+  source_.reset();
+  if (!closed.ok() && status_.ok()) status_ = closed;
   return status_;
 }
 
 size_t CaptureStream::readBlock(uint8_t* into) {
-  if (at_end_ || fd_ < 0) return 0;
-  size_t got = 0;
-  // Short reads happen on pipes and at the end of a file; only a read of
-  // nothing ends the capture.
-  while (got < kBlockSize) {
-    ssize_t n = ::read(fd_, into + got, kBlockSize - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (status_.ok()) status_ = Status::IoError(errno, name_);
-      at_end_ = true;
-      break;
-    }
-    if (n == 0) {
-      at_end_ = true;
-      break;
-    }
-    got += static_cast<size_t>(n);
-  }
+  if (at_end_ || source_ == nullptr) return 0;
+  const size_t got = source_->read(into, kBlockSize, &status_);
+  // A source gives fewer bytes than asked only at its end or on an error.
+  at_end_ = got < kBlockSize;
   return got;
 }
 

@@ -1,6 +1,7 @@
-// The one reader of raw KISS captures: reads a capture in blocks of up to
-// 65535 bytes into one buffer, walks it with a byte cursor, undoes KISS
-// escapes in place and counts the bytes of the current frame.
+// The one reader of raw KISS captures: reads a capture from its byte source
+// in blocks of up to 65535 bytes into one buffer, walks it with a byte
+// cursor, undoes KISS escapes in place and counts the bytes of the current
+// frame.
 //
 // Block edges are invisible: peeking at the next byte when the cursor
 // stands on the last byte of a block reads the next block behind a carried
@@ -16,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/byte_source.h"
 #include "core/frame_header.h"
 #include "core/kiss.h"
 #include "core/status.h"
@@ -31,15 +33,16 @@ class CaptureStream {
   CaptureStream(const CaptureStream&) = delete;
   CaptureStream& operator=(const CaptureStream&) = delete;
 
-  // Opens the named capture as raw bytes (names resolved case-blind);
+  // Opens the named capture file as raw bytes (names resolved case-blind);
   // nothing is read yet.
   Status open(std::string_view name);
+  // Reads the capture from `source` instead (bytes in memory, for tests).
+  void open(std::unique_ptr<ByteSource> source);
   // Back to the first byte; the next refill reads the first block again.
   Status rewind();
   // Closes the capture; the first read error met since open, if any, or
   // the close error.
   Status close();
-  bool isOpen() const { return fd_ >= 0; }
   // The first read error met since open, or ok.
   const Status& status() const { return status_; }
 
@@ -131,6 +134,7 @@ class CaptureStream {
                         ? (1 << 30)
                         : frame_length_ + static_cast<int>(n);
   }
+  void startReading();
   size_t readBlock(uint8_t* into);
 
   // One byte in front of a block for the carried byte, and a FEND that an
@@ -139,9 +143,8 @@ class CaptureStream {
   size_t cursor_ = 0;
   size_t length_ = 0;  // the valid bytes are buffer_[0 .. length_)
   int frame_length_ = 0;
-  bool at_end_ = false;  // the file has yielded its last byte
-  int fd_ = -1;
-  std::string name_;
+  bool at_end_ = false;  // the source has yielded its last byte
+  std::unique_ptr<ByteSource> source_;
   Status status_;
   FrameHeader header_;
 };
@@ -166,9 +169,9 @@ inline bool isFrameOfKind(const FrameHeader& header, FrameKind kind) {
 
 // The frame walk of every program. `decoder(stream)` runs with the cursor
 // on the first information byte of each frame of the wanted kind; it ends
-// past the closing FEND with the header text empty (the WODCH readers stop
-// on it). `stop()` is evaluated before every step. The caller closes or
-// rewinds the capture afterwards; close() reports a read error of the walk.
+// past the closing FEND with the header text empty, or after a report.
+// `stop()` is evaluated before every step. The caller closes or rewinds the
+// capture afterwards; close() reports a read error of the walk.
 template <class Decoder, class StopTest>
 void walkFrames(CaptureStream& stream, DamageReporter& reporter,
                 FrameKind wanted, Decoder&& decoder, StopTest&& stop) {
@@ -188,6 +191,13 @@ void walkFrames(CaptureStream& stream, DamageReporter& reporter,
       stream.skipToFrameEnd();
     }
   }
+}
+
+// The walk over the whole capture.
+template <class Decoder>
+void walkAllFrames(CaptureStream& stream, DamageReporter& reporter,
+                   FrameKind wanted, Decoder&& decoder) {
+  walkFrames(stream, reporter, wanted, decoder, [] { return false; });
 }
 
 }  // namespace core

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/console.h"
 #include "core/dos_files.h"
 #include "core/text_file.h"
 
@@ -67,7 +66,7 @@ std::string tableFileName(std::string_view satellite_name) {
 
 }  // namespace
 
-Status loadCoefficients(Console& console, std::string_view satellite_name,
+Status loadCoefficients(std::string_view satellite_name,
                         CoefficientTable* table) {
   std::string name;
   if (isPlainName(satellite_name) &&
@@ -77,17 +76,7 @@ Status loadCoefficients(Console& console, std::string_view satellite_name,
     std::string fallback = tableFileName(satellite_name);
     if (isPlainName(fallback) && opensForReading(fallback)) name = fallback;
   }
-  if (name.empty()) {
-    console.clearScreen();
-    console.moveTo(20, 1);
-    console.bell();
-    console.writeLine(
-        "Could not find the file with the decoding equation coeficients!");
-    console.endLine();
-    console.bell();
-    console.writeLine("Program Aborted!");
-    return Status::OwnStop();
-  }
+  if (name.empty()) return Status::NotFound();
   std::string text;
   Status status = readTextFile(name, &text);
   if (!status.ok()) return status;
@@ -191,6 +180,14 @@ long double engineeringValue(const ChannelTerms& terms, int raw) {
   value = value + terms.linear * x;
   value = value + terms.constant;
   return toReal48(value);
+}
+
+ReadingValues readingValues(const ChannelTerms& terms) {
+  ReadingValues values;
+  for (int raw = 0; raw < kRawReadings; ++raw) {
+    values[raw] = static_cast<double>(engineeringValue(terms, raw));
+  }
+  return values;
 }
 
 std::string fixedPoint4(long double value) {

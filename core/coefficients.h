@@ -10,6 +10,7 @@
 #ifndef CORE_COEFFICIENTS_H_
 #define CORE_COEFFICIENTS_H_
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,15 +19,8 @@
 
 namespace core {
 
-class Console;
-
 inline constexpr size_t kMaxCoefficientLines = 101;
 inline constexpr size_t kCoefficientLineLength = 80;
-// Columns of a loaded line (1-based) where the terms begin.
-inline constexpr size_t kConstantColumn = 22;
-inline constexpr size_t kLinearColumn = 35;
-inline constexpr size_t kQuadraticColumn = 47;
-inline constexpr size_t kLabelLength = 21;
 
 struct CoefficientTable {
   std::vector<std::string> lines;  // at most 101, each at most 80 characters
@@ -45,10 +39,15 @@ CoefficientTable parseCoefficientText(std::string_view text);
 
 // The coefficient file of a satellite: a file named like the satellite is
 // tried first (only for a plain name), then PACCOEF, LUCOEF or WEBCOEF for
-// PACSAT, LUSAT or WEBER (other names: the name itself). When neither
-// opens, the message stands on row 20 and the result is an own stop.
-Status loadCoefficients(Console& console, std::string_view satellite_name,
+// PACSAT, LUSAT or WEBER (other names: the name itself). NotFound when
+// neither opens.
+Status loadCoefficients(std::string_view satellite_name,
                         CoefficientTable* table);
+
+// Columns of a loaded line (1-based) where the terms begin.
+inline constexpr size_t kConstantColumn = 22;
+inline constexpr size_t kLinearColumn = 35;
+inline constexpr size_t kQuadraticColumn = 47;
 
 // The term in the 12 characters of `line` from `column` (1-based): the
 // number they hold, else the number in front of the first character that
@@ -66,6 +65,12 @@ ChannelTerms readChannelTerms(std::string_view line);
 // ((quadratic * x) * x + linear * x) + constant, rounded to a 6-byte real.
 long double engineeringValue(const ChannelTerms& terms, int raw);
 
+// The engineering value of each raw reading of a channel, held as doubles:
+// a 6-byte real's 40-bit significand fits exactly.
+inline constexpr int kRawReadings = 256;
+using ReadingValues = std::array<double, kRawReadings>;
+ReadingValues readingValues(const ChannelTerms& terms);
+
 // A value rounded to the 40 significant bits of a 6-byte real.
 long double toReal48(long double value);
 
@@ -73,6 +78,8 @@ long double toReal48(long double value);
 // rounded half away from zero on the value as held (0.03125 -> 0.0313).
 std::string fixedPoint4(long double value);
 
+// Labels are the first 21 characters of a line.
+inline constexpr size_t kLabelLength = 21;
 // A 22nd character "+" is deleted, then the 3rd character, then every ":"
 // (a blank appended at the end for each, so the length stays).
 std::string tidyLabel(std::string text);

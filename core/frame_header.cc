@@ -4,46 +4,22 @@
 #include <cstring>
 
 #include "core/capture_stream.h"
-#include "core/console.h"
+#include "core/damage_reporter.h"
 
 namespace core {
 
 // The address parse reads call-sign bytes as the bytes of a word.
 static_assert(std::endian::native == std::endian::little);
 
-void DamageReporter::startFile(std::string_view name) {
-  file_name_ = std::string(name);
-  counts_ = FileErrorCounts();
-}
-
-void DamageReporter::frameLengthOverflow() {
-  ++counts_.frame_length;
-  console_.writeLineAt(
-      kFrameLengthRow,
-      "File: " + file_name_ + " - Frame Length Overflow Error Logged");
-}
-
-void DamageReporter::callSignError() {
-  ++counts_.call_sign;
-  console_.writeLineAt(kCallSignRow, "File: " + file_name_ +
-                                         " - Illegal Call Sign Error Logged");
-}
-
-void DamageReporter::corruptData(uint32_t total) {
-  counts_.corrupt_data = total;
-  console_.writeLineAt(kCorruptDataRow,
-                       "File: " + file_name_ + "Corrupt Data Error Logged");
-}
-
 void reportCallSignError(CaptureStream& stream, DamageReporter& reporter) {
   stream.skipToFrameEnd();
-  reporter.callSignError();
+  reporter.report(Damage::kCallSign);
 }
 
 void reportFrameLengthOverflow(CaptureStream& stream,
                                DamageReporter& reporter) {
   stream.skipToFrameEnd();
-  reporter.frameLengthOverflow();
+  reporter.report(Damage::kFrameLength);
 }
 
 namespace {

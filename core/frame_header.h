@@ -16,7 +16,7 @@
 namespace core {
 
 class CaptureStream;
-class Console;
+class DamageReporter;
 
 // ORBTAB and ORBSIFT keep 30 characters of header text, the others 80.
 inline constexpr size_t kShortHeaderCapacity = 30;
@@ -58,46 +58,6 @@ class FrameHeader {
   size_t capacity_;
   size_t length_ = 0;
   char text_[kLongHeaderCapacity + 8];
-};
-
-// The damage found in the current input file. 32-bit, so that a large
-// capture's counts are logged whole instead of wrapping at 32767.
-struct FileErrorCounts {
-  uint32_t corrupt_data = 0;
-  uint32_t frame_length = 0;
-  uint32_t call_sign = 0;
-};
-
-// Screen rows of the damage reports, shared by all programs.
-inline constexpr int kFrameLengthRow = 22;
-inline constexpr int kCorruptDataRow = 23;
-inline constexpr int kCallSignRow = 24;
-
-// Counts the damaged frames of the input file and reports each one on its
-// screen row at column 1 ("File: NAME - ... Error Logged").
-class DamageReporter {
- public:
-  explicit DamageReporter(Console& console) : console_(console) {}
-
-  // Takes up an input file: its bare name for the reports, counts to 0.
-  void startFile(std::string_view name);
-  const std::string& fileName() const { return file_name_; }
-  FileErrorCounts& counts() { return counts_; }
-  const FileErrorCounts& counts() const { return counts_; }
-
-  // Count one and show the report.
-  void frameLengthOverflow();
-  void callSignError();
-  // The TLM decoder keeps a count of its own; its value is copied into
-  // the counts, and the report is shown.
-  void corruptData(uint32_t total);
-
-  Console& console() { return console_; }
-
- private:
-  Console& console_;
-  std::string file_name_;
-  FileErrorCounts counts_;
 };
 
 // Parses the address field at the cursor into the stream's header text

@@ -1,6 +1,7 @@
 #include "core/spacecraft_clock.h"
 
 #include "core/capture_stream.h"
+#include "core/frame_header.h"
 
 namespace core {
 namespace {
@@ -65,6 +66,16 @@ int32_t readTimeField(CaptureStream& stream) {
   return seconds;
 }
 
+bool readFrameStamp(CaptureStream& stream, size_t name_start,
+                    std::string* satellite_name, SpacecraftTime* time) {
+  std::string name = satelliteNameFrom(stream.header(), name_start);
+  int32_t seconds;
+  if (!readTimeField(stream, &seconds)) return false;
+  *satellite_name = std::move(name);
+  *time = toCalendar(seconds);
+  return true;
+}
+
 SpacecraftTime toCalendar(int32_t seconds) {
   SpacecraftTime t;
   t.seconds = seconds;
@@ -103,15 +114,6 @@ std::string twoDigits(int value) {
 std::string timeOfDayText(const SpacecraftTime& t) {
   return twoDigits(t.hour) + ":" + twoDigits(t.minute) + ":" +
          twoDigits(t.second);
-}
-
-std::string dateText(const SpacecraftTime& t) {
-  return twoDigits(t.month) + "/" + twoDigits(t.day) + "/" +
-         twoDigits(t.year % 100);
-}
-
-std::string dateTimeText(const SpacecraftTime& t) {
-  return dateText(t) + "    " + timeOfDayText(t);
 }
 
 std::string tableDateLine(const std::string& satellite_name,

@@ -3,6 +3,7 @@
 #ifndef CORE_SPACECRAFT_CLOCK_H_
 #define CORE_SPACECRAFT_CLOCK_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -27,6 +28,14 @@ int32_t readTimeField(CaptureStream& stream);
 // holds bytes the capture does not have.
 bool readTimeField(CaptureStream& stream, int32_t* seconds);
 
+// The source and the time of a TLM or STATUS frame, at the start of its
+// body: the satellite name from character `name_start` of the header text
+// (satelliteNameFrom) and the time field at the cursor. False, and nothing
+// set, when the capture ends inside the time field: a name and date made of
+// bytes the capture does not hold would be wrong.
+bool readFrameStamp(CaptureStream& stream, size_t name_start,
+                    std::string* satellite_name, SpacecraftTime* time);
+
 // Counts from 0 up by the cumulative-day tables (a year divisible by 4 is a
 // leap year, exact for 1970..2038); negative counts give the true UTC date
 // before 1970, down to 1901-12-13 20:45:52.
@@ -36,15 +45,10 @@ SpacecraftTime toCalendar(int32_t seconds);
 std::string twoDigits(int value);
 // "hh:mm:ss" (VALTAB, FLAGDUMP).
 std::string timeOfDayText(const SpacecraftTime& t);
-// ORBTAB's 20-character "MM/DD/YY    hh:mm:ss"; YY is the year's last two
-// digits.
-std::string dateTimeText(const SpacecraftTime& t);
 // First line of the VALTAB and FLAGDUMP tables: the satellite, five
 // blanks, M/D/YYYY without fill, five blanks, "UTC".
 std::string tableDateLine(const std::string& satellite_name,
                           const SpacecraftTime& date);
-// "MM/DD/YY" and "hh:mm:ss" separately (ORBTAB's delimited rows).
-std::string dateText(const SpacecraftTime& t);
 
 }  // namespace core
 

@@ -1,5 +1,6 @@
-// How an operation of the suite ended: ok, or an end of the whole run that
-// main() carries out (the exit code and the one line to show, if any).
+// How an operation of the suite ended: ok, not found (for the caller to
+// decide on), or an end of the whole run that main() carries out (the exit
+// code and the one line to show, if any).
 #ifndef CORE_STATUS_H_
 #define CORE_STATUS_H_
 
@@ -19,17 +20,22 @@ class Status {
   static Status OwnStop() { return Status(0, ""); }
   // Standard input ended at a prompt or in a menu; exit code 1.
   static Status InputEnded();
+  // What was looked for is not there; the caller shows why and stops (as
+  // an end of the run it is an own stop).
+  static Status NotFound() { return Status(0, "", true); }
 
   bool ok() const { return exit_code_ < 0; }
+  bool isNotFound() const { return not_found_; }
   int exitCode() const { return ok() ? 0 : exit_code_; }
   // The line to show before the program ends; empty for an own stop.
   const std::string& message() const { return message_; }
 
  private:
-  Status(int code, std::string message)
-      : exit_code_(code), message_(std::move(message)) {}
+  Status(int code, std::string message, bool not_found = false)
+      : exit_code_(code), message_(std::move(message)), not_found_(not_found) {}
   int exit_code_ = -1;
   std::string message_;
+  bool not_found_ = false;
 };
 
 }  // namespace core

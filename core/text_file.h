@@ -1,5 +1,5 @@
-// Text files of the suite: written with CR LF line ends, read line by line
-// with CR, LF or CR LF line ends and byte 26 as the end of the text.
+// Text files of the suite: written with CR LF line ends; read whole, up to
+// a byte 26 (the coefficient loader splits the lines).
 #ifndef CORE_TEXT_FILE_H_
 #define CORE_TEXT_FILE_H_
 
@@ -36,7 +36,6 @@ class TextWriter {
     endLine();
   }
 
-  bool isOpen() const { return fd_ >= 0; }
   Status status() const { return status_; }
   // Flushes and closes; the first error of the file's life, if any.
   Status close();

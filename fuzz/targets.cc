@@ -13,8 +13,8 @@
 #include "core/capture_stream.h"
 #include "core/coefficients.h"
 #include "core/console.h"
+#include "core/damage_reporter.h"
 #include "core/dos_files.h"
-#include "core/error_log.h"
 #include "core/frame_header.h"
 #include "core/text_file.h"
 #include "rename/archive_renamer.h"
@@ -100,13 +100,19 @@ size_t countLines(std::string_view text) {
 
 void walkStatus(core::CaptureStream& stream, core::DamageReporter& reporter) {
   static MemoryFile table_file("status_table");
-  status::StatusFrameTable table;
-  check(status::readStatusFrames(stream, reporter, table).ok(), "status walk");
+  statusdump::StatusFrameTable table;
+  statusdump::walkStatusFrames(stream, reporter, table);
+  check(stream.rewind().ok(), "rewind");
   core::TextWriter output;
   check(output.createOrReplace(table_file.path()).ok(), "open the table");
-  core::ErrorLog log("/dev/null");
-  check(status::writeStatusTable(output, stream, table, log, reporter).ok(),
-        "status table");
+  statusdump::StatusTableWriter writer(output, table);
+  core::CountingReporter quiet;
+  statusdump::StatusFrameTable again;
+  statusdump::walkStatusFrames(
+      stream, quiet, again,
+      [&](const statusdump::StatusFrame& frame) { writer.writeLine(frame); });
+  check(stream.close().ok(), "close");
+  check(output.close().ok(), "status table");
   // Date line and four head lines, then one line per frame: the writer's
   // walk must meet the frames the first walk counted.
   check(countLines(table_file.contents()) ==
@@ -137,9 +143,9 @@ void walkTlm(core::CaptureStream& stream, core::DamageReporter& reporter,
   static MemoryFile table_file("telemetry_table");
   tlm::TlmReading reading;
   size_t frames = 0;
-  tlm::TlmFrameTable counted([&](const tlm::TlmFrame&) { ++frames; });
-  check(tlm::walkTlmFrames(stream, reporter, reading, &counted).ok(),
-        "TLM walk");
+  tlm::walkTlmFrames(stream, reporter, reading,
+                     [&](const tlm::TlmFrame&) { ++frames; });
+  check(stream.rewind().ok(), "rewind");
   if (reading.bodies_read == 0) {
     check(stream.close().ok(), "close");
     return;
@@ -152,15 +158,19 @@ void walkTlm(core::CaptureStream& stream, core::DamageReporter& reporter,
                                     core::kNormalAttribute, &selection)
             .ok(),
         "all channels chosen");
-  tlm::EngineeringTable table;
-  tlm::convertToEngineering(selection, allChannelCoefficients(), &table);
+  const tlm::EngineeringTable table =
+      tlm::convertToEngineering(selection, allChannelCoefficients());
   core::TextWriter output;
   check(output.createOrReplace(table_file.path()).ok(), "open the table");
-  core::ErrorLog log("/dev/null");
-  check(tlm::writeTelemetryTable(output, stream, delimiter, reading, selection,
-                                 pick_list.items, table, log, reporter)
-            .ok(),
-        "telemetry table");
+  tlm::TelemetryTableWriter writer(output, delimiter, table);
+  writer.writeHead(reading, selection, pick_list.items);
+  core::CountingReporter quiet;
+  tlm::TlmReading again;
+  tlm::walkTlmFrames(stream, quiet, again, [&](const tlm::TlmFrame& frame) {
+    writer.writeRow(frame);
+  });
+  check(stream.close().ok(), "close");
+  check(output.close().ok(), "telemetry table");
   // Date line and four head lines, then one row per frame.
   check(countLines(table_file.contents()) == 5 + frames,
         "one row for every TLM frame");
@@ -179,7 +189,7 @@ void retitleWalk(core::CaptureStream& stream, core::DamageReporter& reporter) {
 void siftWod(core::CaptureStream& stream, core::DamageReporter& reporter,
              std::string_view capture) {
   const sift::WodChannelFinding finding =
-      sift::findFirstWodChannelList(stream, reporter);
+      sift::findFirstWodChannelFrame(stream, reporter);
   check(finding.list.count >= 0 && finding.list.count <= wod::kMaxWodChannels,
         "at most 6 channels");
   check(finding.satellite_name.size() <= 6, "a satellite name of 6 at most");
@@ -196,9 +206,8 @@ void siftWod(core::CaptureStream& stream, core::DamageReporter& reporter,
 void walkWod(core::CaptureStream& stream, core::DamageReporter& reporter,
              uint8_t selector) {
   wod::WodChannelList list;
-  uint32_t list_overflows = 0;
   bool found =
-      wod::findWodChannelList(stream, reporter, &list, &list_overflows);
+      wod::findFirstUsableChannelList(stream, reporter, reporter, &list);
   check(!found || (list.count >= 1 && list.count <= wod::kMaxWodChannels),
         "1 to 6 channels");
   if (!found) {
@@ -289,7 +298,7 @@ int walkCapture(const uint8_t* data, size_t size) {
   core::CaptureStream stream(short_header ? core::kShortHeaderCapacity
                                           : core::kLongHeaderCapacity);
   core::MemoryScreen screen;
-  core::DamageReporter reporter(screen);
+  core::ScreenReporter reporter(screen);
   reporter.startFile("FUZZ.RAW");
   check(stream.open(capture.path()).ok(), "open");
   switch (walk) {

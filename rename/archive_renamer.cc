@@ -2,7 +2,9 @@
 
 #include "core/capture_stream.h"
 #include "core/console.h"
+#include "core/damage_reporter.h"
 #include "core/dos_files.h"
+#include "core/file_scan.h"
 #include "core/frame_header.h"
 #include "tlm/tlm_frames.h"
 
@@ -23,11 +25,6 @@ constexpr ArchiveCode kSatelliteArchiveCodes[] = {
     {"LUSAT", "19R"},
 };
 
-void clearRow(core::Console& console, int row) {
-  console.moveTo(row, 1);
-  console.clearToEndOfLine();
-}
-
 // The text takes the whole row: what an earlier file left there goes.
 void replaceRow(core::Console& console, int row, std::string_view text) {
   console.moveTo(row, 1);
@@ -36,24 +33,7 @@ void replaceRow(core::Console& console, int row, std::string_view text) {
   console.endLine();
 }
 
-// The names are taken before the first rename: a renamed file that kept
-// the search extension must not come round again as a file of the scan.
-std::vector<std::string> scanDirectory(const std::string& extension) {
-  std::vector<std::string> names;
-  // No DOS name holds a "/", and the scan stays in this directory.
-  if (extension.find('/') != std::string::npos) return names;
-  core::DirectorySearch search("*." + extension);
-  std::string name;
-  while (search.next(&name)) names.push_back(name);
-  return names;
-}
-
 }  // namespace
-
-std::string searchExtension(const std::vector<std::string>& args) {
-  if (args.empty()) return "RAW";
-  return args[0].substr(0, 3);
-}
 
 const char* archiveCode(std::string_view satellite_name) {
   for (const ArchiveCode& row : kSatelliteArchiveCodes) {
@@ -95,21 +75,17 @@ FirstTlmFrame findFirstTlmFrame(core::CaptureStream& stream,
   tlm::TlmReading reading;
   core::walkFrames(
       stream, reporter, core::FrameKind::kTlm,
-      [&](core::CaptureStream& s) {
-        tlm::readTlmBody(s, reporter, reading, nullptr);
-      },
+      [&](core::CaptureStream& s) { tlm::readTlmBody(s, reporter, reading); },
       [&] { return !reading.satellite_name.empty(); });
   return FirstTlmFrame{reading.satellite_name, reading.time};
 }
 
 core::Status retitleFile(core::Console& console, core::CaptureStream& stream,
-                         core::DamageReporter& reporter, core::ErrorLog& log,
+                         core::ScreenReporter& reporter, core::ErrorLog& log,
                          const std::string& old_name) {
   reporter.startFile(old_name);
-  for (int row : {kNoTelemetryRow, core::kFrameLengthRow, core::kCorruptDataRow,
-                  core::kCallSignRow}) {
-    clearRow(console, row);
-  }
+  core::clearRows(console, {kNoTelemetryRow, core::kFrameLengthRow,
+                            core::kCorruptDataRow, core::kCallSignRow});
   core::Status status = stream.open(old_name);
   if (!status.ok()) return status;
   const FirstTlmFrame first = findFirstTlmFrame(stream, reporter);
@@ -150,14 +126,16 @@ const core::Banner& retitleBanner() {
 
 core::Status runRetitle(core::Console& console, core::ErrorLog& log,
                         const std::vector<std::string>& args) {
-  const std::string extension = searchExtension(args);
+  const std::string extension = core::searchExtension(args, "RAW");
   core::Status status = log.open(retitleLogHeader());
   if (!status.ok()) return status;
   core::CaptureStream stream(core::kLongHeaderCapacity);
-  core::DamageReporter reporter(console);
+  core::ScreenReporter reporter(console);
   core::showBanner(console, retitleBanner(), true);
 
-  for (const std::string& name : scanDirectory(extension)) {
+  // The names are taken before the first rename: a renamed file that kept
+  // the search extension must not come round again.
+  for (const std::string& name : core::scanDirectory(extension)) {
     status = retitleFile(console, stream, reporter, log, name);
     if (!status.ok()) return status;
   }

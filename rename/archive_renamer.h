@@ -12,24 +12,18 @@
 #include <string_view>
 #include <vector>
 
+#include "core/capture_stream.h"
+#include "core/console.h"
+#include "core/damage_reporter.h"
 #include "core/error_log.h"
+#include "core/prompted_run.h"
 #include "core/spacecraft_clock.h"
 #include "core/status.h"
-
-namespace core {
-class CaptureStream;
-class Console;
-class DamageReporter;
-}  // namespace core
 
 namespace renamer {
 
 // The new name of a file that is not renamed, in the log.
 inline constexpr char kNotRenamed[] = "************";
-
-// The search extension: the first three characters of the first argument,
-// "RAW" without one.
-std::string searchExtension(const std::vector<std::string>& args);
 
 // The archive code of a satellite ("16R" for "PACSAT"), exact and whole;
 // nullptr for any other name.
@@ -59,7 +53,7 @@ FirstTlmFrame findFirstTlmFrame(core::CaptureStream& stream,
 // One file of the scan: its screen lines, the walk, the rename and its log
 // row.
 core::Status retitleFile(core::Console& console, core::CaptureStream& stream,
-                         core::DamageReporter& reporter, core::ErrorLog& log,
+                         core::ScreenReporter& reporter, core::ErrorLog& log,
                          const std::string& old_name);
 
 // The whole run: log, banner, scan.

@@ -7,6 +7,7 @@
 #include "core/console.h"
 #include "core/error_log.h"
 #include "core/program_info.h"
+#include "core/prompted_run.h"
 #include "rename/archive_renamer.h"
 
 constexpr core::ProgramInfo kRetitle = {

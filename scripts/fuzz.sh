@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build-fuzz and runs each one
-# for SECONDS seconds (default 20), starting from its committed corpus and
-# the inputs of faults fixed before. A crash, a sanitizer report, a leak
-# or a hang fails; the input is left in build-fuzz/findings/TARGET/.
+# for SECONDS seconds (default 20), starting from its committed corpus in
+# fuzz/corpus/TARGET, where the input of a fault found and fixed goes too.
+# A crash, a sanitizer report, a leak or a hang fails; the input is left in
+# build-fuzz/findings/TARGET/.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]   targets: walk coefficients dos_names
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,7 +27,6 @@ for target in "${targets[@]}"; do
   findings="$build/findings/$target"
   mkdir -p "$work" "$findings"
   dirs=("$work" "fuzz/corpus/$target")
-  [ -d "fuzz/regressions/$target" ] && dirs+=("fuzz/regressions/$target")
   log="$build/findings/$target.log"
   echo "== $target: $seconds s"
   status=0

@@ -6,6 +6,7 @@
 #include "core/console.h"
 #include "core/error_log.h"
 #include "core/program_info.h"
+#include "core/prompted_run.h"
 #include "sift/wod_scan.h"
 
 constexpr core::ProgramInfo kOrbsift = {

@@ -137,29 +137,16 @@ class ReplacementFile {
   ScopedFd fd_;
 };
 
-// The spelling an earlier file of `name` has in WOD/<satellite>, letter
-// case aside, so that it is the one replaced; else `name` itself.
-std::string entryName(std::string_view satellite, std::string_view name) {
-  const std::string path = std::string(kWodDirectory) + "/" +
-                           std::string(satellite) + "/" + std::string(name);
-  return std::string(core::namePart(core::resolveCaseBlind(path)));
-}
-
 std::string treePath(std::string_view satellite, std::string_view name) {
   return std::string(kWodDirectory) + "/" + std::string(satellite) + "/" +
          std::string(name);
 }
 
-void appendHex(std::string* text, unsigned value) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  char digits[8];
-  int n = 0;
-  do {
-    digits[n++] = kDigits[value & 0x0F];
-    value >>= 4;
-  } while (value != 0);
-  if (n < 2) digits[n++] = '0';
-  while (n > 0) text->push_back(digits[--n]);
+// The spelling an earlier file of `name` has in WOD/<satellite>, letter
+// case aside, so that it is the one replaced; else `name` itself.
+std::string entryName(std::string_view satellite, std::string_view name) {
+  return std::string(
+      core::namePart(core::resolveCaseBlind(treePath(satellite, name))));
 }
 
 }  // namespace
@@ -183,7 +170,7 @@ std::string summaryLine(std::string_view capture_name,
   std::string line(capture_name);
   line += "     ";
   for (int k = 0; k < list.count; ++k) {
-    appendHex(&line, static_cast<uint16_t>(list.ids[k]));
+    line += wod::channelIdText(list.ids[k]);
     line += "  ";
   }
   return line;

@@ -2,7 +2,8 @@
 
 #include "core/capture_stream.h"
 #include "core/console.h"
-#include "core/dos_files.h"
+#include "core/damage_reporter.h"
+#include "core/file_scan.h"
 #include "core/frame_header.h"
 #include "sift/wod_filing.h"
 
@@ -13,13 +14,8 @@ constexpr int kProcessingRow = 21;
 
 }  // namespace
 
-std::string searchExtension(const std::vector<std::string>& args) {
-  if (args.empty()) return "??R";
-  return args[0].substr(0, 3);
-}
-
-WodChannelFinding findFirstWodChannelList(core::CaptureStream& stream,
-                                          core::DamageReporter& reporter) {
+WodChannelFinding findFirstWodChannelFrame(core::CaptureStream& stream,
+                                           core::DamageReporter& reporter) {
   WodChannelFinding finding;
   core::walkFrames(
       stream, reporter, core::FrameKind::kWodChannels,
@@ -36,14 +32,11 @@ WodChannelFinding findFirstWodChannelList(core::CaptureStream& stream,
 }
 
 core::Status siftFile(core::Console& console, core::CaptureStream& stream,
-                      core::DamageReporter& reporter, core::ErrorLog& log,
+                      core::ScreenReporter& reporter, core::ErrorLog& log,
                       const std::string& name, WodSummaries& summaries) {
   reporter.startFile(name);
-  for (int row :
-       {core::kFrameLengthRow, core::kCorruptDataRow, core::kCallSignRow}) {
-    console.moveTo(row, 1);
-    console.clearToEndOfLine();
-  }
+  core::clearRows(console, {core::kFrameLengthRow, core::kCorruptDataRow,
+                            core::kCallSignRow});
   core::Status status = stream.open(name);
   if (!status.ok()) return status;
   console.moveTo(kProcessingRow, 1);
@@ -51,7 +44,7 @@ core::Status siftFile(core::Console& console, core::CaptureStream& stream,
   console.clearToEndOfLine();
   console.writeLine(name);
 
-  const WodChannelFinding finding = findFirstWodChannelList(stream, reporter);
+  const WodChannelFinding finding = findFirstWodChannelFrame(stream, reporter);
   if (!stream.status().ok()) return stream.status();
   if (finding.wod_found) {
     status = fileCapture(stream, name, finding.satellite_name, finding.list,
@@ -83,23 +76,18 @@ const core::Banner& orbsiftBanner() {
 core::Status runOrbsift(core::Console& console, core::ErrorLog& log,
                         const std::vector<std::string>& args) {
   core::CaptureStream stream(core::kShortHeaderCapacity);
-  core::DamageReporter reporter(console);
+  core::ScreenReporter reporter(console);
   console.clearScreen();
-  const std::string extension = searchExtension(args);
+  const std::string extension = core::searchExtension(args, "??R");
   WodSummaries summaries;
   core::showBanner(console, orbsiftBanner(), true);
   makeWodTree(console);
   core::Status status = core::openErrorLog(log);
   if (!status.ok()) return status;
 
-  // No DOS name holds a "/", and the scan stays in this directory.
-  if (extension.find('/') == std::string::npos) {
-    core::DirectorySearch search("*." + extension);
-    std::string name;
-    while (search.next(&name)) {
-      status = siftFile(console, stream, reporter, log, name, summaries);
-      if (!status.ok()) return status;
-    }
+  for (const std::string& name : core::scanDirectory(extension)) {
+    status = siftFile(console, stream, reporter, log, name, summaries);
+    if (!status.ok()) return status;
   }
   return writeSummaries(summaries);
 }

@@ -8,22 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "core/capture_stream.h"
+#include "core/console.h"
+#include "core/damage_reporter.h"
 #include "core/error_log.h"
+#include "core/prompted_run.h"
 #include "core/status.h"
 #include "wod/wod_frames.h"
-
-namespace core {
-class CaptureStream;
-class Console;
-class DamageReporter;
-}  // namespace core
 
 namespace sift {
 
 class WodSummaries;
-
-// The first three characters of the first argument, "??R" without one.
-std::string searchExtension(const std::vector<std::string>& args);
 
 struct WodChannelFinding {
   bool wod_found = false;
@@ -34,13 +29,13 @@ struct WodChannelFinding {
 
 // Walks the open capture up to its first WODCH frame and reads its list;
 // damaged frames ahead of it are counted and reported as in every walk.
-WodChannelFinding findFirstWodChannelList(core::CaptureStream& stream,
-                                          core::DamageReporter& reporter);
+WodChannelFinding findFirstWodChannelFrame(core::CaptureStream& stream,
+                                           core::DamageReporter& reporter);
 
 // One file of the scan: its screen lines, the walk, the filing when it
 // holds WOD, and its log row.
 core::Status siftFile(core::Console& console, core::CaptureStream& stream,
-                      core::DamageReporter& reporter, core::ErrorLog& log,
+                      core::ScreenReporter& reporter, core::ErrorLog& log,
                       const std::string& name, WodSummaries& summaries);
 
 // The whole run: banner, tree, log, scan, summary files.

@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "core/error_log.h"
 #include "core/program_info.h"
+#include "core/prompted_run.h"
 #include "status/status_frames.h"
 
 constexpr core::ProgramInfo kFlagdump = {
@@ -25,5 +26,5 @@ int main(int argc, char** argv) {
     return *answered;
   std::unique_ptr<core::Console> console = core::makeSystemConsole();
   core::ErrorLog log = core::ErrorLog::forProgram(argv[0]);
-  return core::finishRun(*console, status::runFlagdump(*console, log));
+  return core::finishRun(*console, statusdump::runFlagdump(*console, log));
 }

@@ -5,24 +5,20 @@
 
 #include "core/capture_stream.h"
 #include "core/console.h"
+#include "core/damage_reporter.h"
 #include "core/frame_header.h"
-#include "core/null_console.h"
 #include "core/text_file.h"
 
-namespace status {
+namespace statusdump {
 
 void readStatusBody(core::CaptureStream& stream, core::DamageReporter& reporter,
                     StatusFrameTable& table, const StatusFrameSink& sink) {
   // "STATUS-n " fills positions 1 to 9.
-  std::string name = core::satelliteNameFrom(stream.header(), 10);
-  int32_t seconds;
-  // A capture cut inside the time field leaves nothing of the frame: its
-  // date would be made of bytes the capture does not hold.
-  if (!core::readTimeField(stream, &seconds)) return;
-  table.satellite_name = std::move(name);
+  if (!core::readFrameStamp(stream, 10, &table.satellite_name, &table.date)) {
+    return;
+  }
   StatusFrame& slot = table.frame;
   slot.status_bytes.fill(0);
-  table.date = core::toCalendar(seconds);
   slot.frame_time = core::timeOfDayText(table.date);
 
   const int previous_count = table.byte_count;
@@ -69,65 +65,40 @@ void readStatusBody(core::CaptureStream& stream, core::DamageReporter& reporter,
   if (sink) sink(slot);
 }
 
-namespace {
-
 void walkStatusFrames(core::CaptureStream& stream,
                       core::DamageReporter& reporter, StatusFrameTable& table,
                       const StatusFrameSink& sink) {
   table.frame_index = 1;
-  core::walkFrames(
-      stream, reporter, core::FrameKind::kStatus,
-      [&](core::CaptureStream& s) { readStatusBody(s, reporter, table, sink); },
-      [] { return false; });
+  core::walkAllFrames(stream, reporter, core::FrameKind::kStatus,
+                      [&](core::CaptureStream& s) {
+                        readStatusBody(s, reporter, table, sink);
+                      });
 }
 
-}  // namespace
-
-core::Status readStatusFrames(core::CaptureStream& stream,
-                              core::DamageReporter& reporter,
-                              StatusFrameTable& table) {
-  walkStatusFrames(stream, reporter, table, {});
-  if (!stream.status().ok()) return stream.close();
-  return stream.rewind();
+StatusTableWriter::StatusTableWriter(core::TextWriter& output,
+                                     const StatusFrameTable& table)
+    : output_(output),
+      byte_count_(std::min<int>(table.byte_count, kMaxStatusBytes)) {
+  output_.writeLine(core::tableDateLine(table.satellite_name, table.date));
+  output_.writeLine(" ");
+  output_.writeLine(" ");
+  output_.writeLine("Time (UTC)              Status Byte Data(hex)");
+  output_.writeLine(" ");
+  line_.reserve(10 + 3 * kMaxStatusBytes);
 }
 
-namespace {}  // namespace
-
-core::Status writeStatusTable(core::TextWriter& output,
-                              core::CaptureStream& stream,
-                              const StatusFrameTable& table,
-                              core::ErrorLog& log,
-                              const core::DamageReporter& reporter) {
+void StatusTableWriter::writeLine(const StatusFrame& frame) {
   static const char kHex[] = "0123456789ABCDEF";
-  output.writeLine(core::tableDateLine(table.satellite_name, table.date));
-  output.writeLine(" ");
-  output.writeLine(" ");
-  output.writeLine("Time (UTC)              Status Byte Data(hex)");
-  output.writeLine(" ");
-  const int byte_count = std::min<int>(table.byte_count, kMaxStatusBytes);
   // One line of text at a time, written whole.
-  std::string line;
-  line.reserve(10 + 3 * kMaxStatusBytes);
-  auto writeFrame = [&](const StatusFrame& frame) {
-    line.assign(frame.frame_time);
-    line.append("  ");
-    for (int b = 0; b < byte_count; ++b) {
-      const uint8_t value = frame.status_bytes[b];
-      line.push_back(kHex[value >> 4]);
-      line.push_back(kHex[value & 0x0F]);
-      line.push_back(' ');
-    }
-    output.writeLine(line);
-  };
-  core::NullConsole quiet;
-  core::DamageReporter unseen(quiet);
-  StatusFrameTable again;
-  walkStatusFrames(stream, unseen, again, writeFrame);
-  core::Status status = stream.close();
-  if (!status.ok()) return status;
-  status = output.close();
-  if (!status.ok()) return status;
-  return core::appendLogRow(log, reporter.fileName(), reporter.counts());
+  line_.assign(frame.frame_time);
+  line_.append("  ");
+  for (int b = 0; b < byte_count_; ++b) {
+    const uint8_t value = frame.status_bytes[b];
+    line_.push_back(kHex[value >> 4]);
+    line_.push_back(kHex[value & 0x0F]);
+    line_.push_back(' ');
+  }
+  output_.writeLine(line_);
 }
 
 const core::Banner& flagdumpBanner() {
@@ -146,19 +117,25 @@ const core::Banner& flagdumpBanner() {
 }
 
 core::Status runFlagdump(core::Console& console, core::ErrorLog& log) {
-  core::CaptureStream stream(core::kLongHeaderCapacity);
-  core::DamageReporter reporter(console);
-  core::TextWriter output;
-  core::RunFiles files;
-  core::Status status =
-      core::startPromptedRun(console, log, flagdumpBanner(), nullptr, reporter,
-                             stream, output, nullptr, &files);
+  core::PromptedRun run(console, log, core::kLongHeaderCapacity);
+  core::Status status = run.start(flagdumpBanner());
   if (!status.ok()) return status;
 
   StatusFrameTable table;
-  status = readStatusFrames(stream, reporter, table);
+  status = run.firstWalk([&](core::CaptureStream& capture) {
+    walkStatusFrames(capture, run.reporter(), table);
+  });
   if (!status.ok()) return status;
-  return writeStatusTable(output, stream, table, log, reporter);
+  StatusTableWriter writer(run.output(), table);
+  // One line for each frame of a second walk, so that no frame is held. It
+  // reports nothing: its damage was reported and counted in the first.
+  return run.finish([&](core::CaptureStream& capture) {
+    core::CountingReporter quiet;
+    StatusFrameTable again;
+    walkStatusFrames(capture, quiet, again, [&](const StatusFrame& frame) {
+      writer.writeLine(frame);
+    });
+  });
 }
 
-}  // namespace status
+}  // namespace statusdump

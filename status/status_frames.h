@@ -8,17 +8,15 @@
 #include <functional>
 #include <string>
 
-#include "core/error_log.h"
+#include "core/capture_stream.h"
+#include "core/console.h"
+#include "core/damage_reporter.h"
+#include "core/prompted_run.h"
 #include "core/spacecraft_clock.h"
 #include "core/status.h"
+#include "core/text_file.h"
 
-namespace core {
-class CaptureStream;
-class DamageReporter;
-class TextWriter;
-}  // namespace core
-
-namespace status {
+namespace statusdump {
 
 // A frame holds at most 254 bytes, so no frame has more status bytes.
 inline constexpr size_t kMaxStatusBytes = 256;
@@ -54,27 +52,30 @@ using StatusFrameSink = std::function<void(const StatusFrame&)>;
 void readStatusBody(core::CaptureStream& stream, core::DamageReporter& reporter,
                     StatusFrameTable& table, const StatusFrameSink& sink = {});
 
-// Walks the whole capture (opened by the caller) from its first byte and
-// leaves it rewound for the table writer.
-core::Status readStatusFrames(core::CaptureStream& stream,
-                              core::DamageReporter& reporter,
-                              StatusFrameTable& table);
+// Walks the whole capture from its first byte, reading every STATUS body
+// into `table`.
+void walkStatusFrames(core::CaptureStream& stream,
+                      core::DamageReporter& reporter, StatusFrameTable& table,
+                      const StatusFrameSink& sink = {});
 
-// Writes the table: its head from `table`, then one line for each frame
-// of a second walk over the capture, which is then closed; closes the
-// output and appends the input file's log row. The second walk reports
-// nothing: its damage was reported and counted in the first.
-core::Status writeStatusTable(core::TextWriter& output,
-                              core::CaptureStream& stream,
-                              const StatusFrameTable& table,
-                              core::ErrorLog& log,
-                              const core::DamageReporter& reporter);
+// Writes the table: its head from what the first walk left in `table`,
+// then one line per frame as the second walk hands them on.
+class StatusTableWriter {
+ public:
+  StatusTableWriter(core::TextWriter& output, const StatusFrameTable& table);
+  void writeLine(const StatusFrame& frame);
+
+ private:
+  core::TextWriter& output_;
+  int byte_count_;
+  std::string line_;
+};
 
 // The whole FLAGDUMP run, from the log and banner to the log row.
 core::Status runFlagdump(core::Console& console, core::ErrorLog& log);
 
 const core::Banner& flagdumpBanner();
 
-}  // namespace status
+}  // namespace statusdump
 
 #endif  // STATUS_STATUS_FRAMES_H_

@@ -7,6 +7,7 @@
 #include "core/console.h"
 #include "core/error_log.h"
 #include "core/program_info.h"
+#include "core/prompted_run.h"
 #include "tlm/telemetry_table.h"
 
 constexpr core::ProgramInfo kValtab = {

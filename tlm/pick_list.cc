@@ -29,7 +29,7 @@ void setCursorVisible(core::Console& console, bool show) {
 }
 
 void showItem(core::Console& console, const PickList& pick_list, bool highlight,
-              MenuItem item) {
+              const MenuItem& item) {
   const bool mono = console.monochrome();
   const uint8_t normal = mono ? kMonochromeNormal : pick_list.normalAttribute();
   console.moveTo(item.row, item.column);

@@ -74,7 +74,7 @@ void setCursorVisible(core::Console& console, bool show);
 // Writes the item's text at its position; highlighted, the attribute is
 // the normal one again afterwards. A monochrome display takes 0x70 and 0x07.
 void showItem(core::Console& console, const PickList& pick_list, bool highlight,
-              MenuItem item);
+              const MenuItem& item);
 
 // Shows items 1..count with `current` highlighted and the title centred on
 // row 1, and lets the user choose. Enter takes the highlighted item; a

@@ -3,41 +3,26 @@
 #include <algorithm>
 
 #include "core/capture_stream.h"
+#include "core/damage_reporter.h"
 #include "core/frame_header.h"
 
 namespace tlm {
 
-TlmFrame& TlmFrameTable::startFrame() {
-  if (sink_) {
-    single_ = TlmFrame();
-    return single_;
-  }
-  while (blocks_.size() <= static_cast<size_t>(frame_index_ / kBlockFrames)) {
-    blocks_.push_back(std::make_unique<TlmFrame[]>(kBlockFrames));
-  }
-  TlmFrame& frame = slot(frame_index_);
-  frame = TlmFrame();
-  return frame;
-}
-
 void readTlmBody(core::CaptureStream& stream, core::DamageReporter& reporter,
-                 TlmReading& reading, TlmFrameTable* table) {
-  std::string name = core::satelliteNameFrom(stream.header(), 7);
-  int32_t seconds;
-  // A capture cut inside the time field leaves nothing of the frame: a
-  // name and date made of bytes the capture does not hold would be wrong.
-  if (!core::readTimeField(stream, &seconds)) return;
+                 TlmReading& reading, const TlmFrameSink& sink) {
+  // "TLM-n " fills positions 1 to 6.
+  if (!core::readFrameStamp(stream, 7, &reading.satellite_name,
+                            &reading.time)) {
+    return;
+  }
   ++reading.bodies_read;
-  reading.satellite_name = std::move(name);
-  TlmFrame* frame = table != nullptr ? &table->startFrame() : nullptr;
-  reading.time = core::toCalendar(seconds);
-  if (frame != nullptr) {
+  TlmFrame frame;
+  if (sink) {
     const std::string text = core::timeOfDayText(reading.time);
-    std::copy_n(text.data(), frame->frame_time.size(),
-                frame->frame_time.data());
+    std::copy_n(text.data(), frame.frame_time.size(), frame.frame_time.data());
   }
 
-  uint8_t* raw = frame != nullptr ? frame->raw_value.data() : nullptr;
+  uint8_t* raw = sink ? frame.raw_value.data() : nullptr;
   for (;;) {
     // Fast path: the run of pairs of a valid channel and a plain value
     // that lies inside the block and short of the length limit is taken
@@ -66,9 +51,9 @@ void readTlmBody(core::CaptureStream& stream, core::DamageReporter& reporter,
     }
     if (channel != core::kFend) stream.unescape();
     if (channel > kMaxTlmChannel) {
-      reporter.corruptData(++reading.corrupt_data);
-    } else if (frame != nullptr) {
-      frame->raw_value[channel] = stream.current();
+      reporter.report(core::Damage::kCorruptData);
+    } else if (raw != nullptr) {
+      raw[channel] = stream.current();
     }
     if (!stream.advance()) return;
     if (stream.frameTooLong()) {
@@ -77,37 +62,16 @@ void readTlmBody(core::CaptureStream& stream, core::DamageReporter& reporter,
     }
     if (stream.current() == core::kFend) break;
   }
-  if (table != nullptr) table->completeFrame();
+  if (sink) sink(frame);
   stream.advance();
   stream.header().clear();
 }
 
-namespace {
-
-void walkAll(core::CaptureStream& stream, core::DamageReporter& reporter,
-             TlmReading& reading, TlmFrameTable* table) {
-  if (table != nullptr) table->reset();
-  core::walkFrames(
+void walkTlmFrames(core::CaptureStream& stream, core::DamageReporter& reporter,
+                   TlmReading& reading, const TlmFrameSink& sink) {
+  core::walkAllFrames(
       stream, reporter, core::FrameKind::kTlm,
-      [&](core::CaptureStream& s) { readTlmBody(s, reporter, reading, table); },
-      [] { return false; });
-}
-
-}  // namespace
-
-core::Status readTlmFrames(core::CaptureStream& stream,
-                           core::DamageReporter& reporter, TlmReading& reading,
-                           TlmFrameTable& table) {
-  walkAll(stream, reporter, reading, &table);
-  return stream.close();
-}
-
-core::Status walkTlmFrames(core::CaptureStream& stream,
-                           core::DamageReporter& reporter, TlmReading& reading,
-                           TlmFrameTable* table) {
-  walkAll(stream, reporter, reading, table);
-  if (!stream.status().ok()) return stream.close();
-  return stream.rewind();
+      [&](core::CaptureStream& s) { readTlmBody(s, reporter, reading, sink); });
 }
 
 }  // namespace tlm

@@ -20,8 +20,8 @@
 
 #include "core/capture_stream.h"
 #include "core/console.h"
+#include "core/damage_reporter.h"
 #include "core/frame_header.h"
-#include "core/null_console.h"
 #include "tlm/tlm_frames.h"
 #include "wod/wod_frames.h"
 
@@ -65,8 +65,7 @@ int main(int argc, char** argv) {
     ::close(fd);
   };
 
-  core::NullConsole screen;  // the damage reports go nowhere
-  core::DamageReporter reporter(screen);
+  core::CountingReporter reporter;  // the damage reports go nowhere
   core::CaptureStream stream(core::kLongHeaderCapacity);
   auto walk = [&](core::FrameKind kind, auto decoder) {
     return [&, kind, decoder] {

@@ -19,6 +19,20 @@ int hexDigit(char c) {
 
 }  // namespace
 
+std::string channelIdText(int16_t id) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  char digits[4];
+  int n = 0;
+  for (unsigned value = static_cast<uint16_t>(id); n == 0 || value != 0;
+       value >>= 4) {
+    digits[n++] = kDigits[value & 0x0F];
+  }
+  if (n < 2) digits[n++] = '0';
+  std::string text;
+  while (n > 0) text.push_back(digits[--n]);
+  return text;
+}
+
 bool parseWodChannelText(std::string_view body_text, WodChannelList* list) {
   if (body_text.size() < 5) return false;
   // The ID text is the body from its 5th byte with one blank put in front,
@@ -64,6 +78,8 @@ ChannelListResult readWodChannelList(core::CaptureStream& stream,
       return ChannelListResult::kOverflow;
     }
   } while (stream.current() != core::kFend);
+  stream.advance();
+  stream.header().clear();
   return parseWodChannelText(std::string_view(text, length), list)
              ? ChannelListResult::kRead
              : ChannelListResult::kUnusable;

@@ -31,19 +31,23 @@ struct WodChannelList {
 };
 
 enum class ChannelListResult {
-  kRead,      // the list is filled; the cursor stands on the closing FEND
-  kOverflow,  // frame length overflow, reported; the frame is passed over
-  kUnusable,  // no sound list (empty, not ended by its CR, < 5 bytes);
-              // the list is untouched, the cursor stands on the closing FEND
+  kRead,      // the list is filled
+  kOverflow,  // frame length overflow, reported
+  kUnusable,  // no sound list (empty, not ended by its CR, < 5 bytes); the
+              // list is untouched
   kCut,       // the capture ended inside the frame
 };
+
+// An ID as the table and the summary files show it: upper-case
+// hexadecimal, two digits at least, as many as it needs.
+std::string channelIdText(int16_t id);
 
 // Parses the ID list of a WODCH body text (as collected, 4 leading bytes
 // included). More than 6 IDs: the first 6 are kept.
 bool parseWodChannelText(std::string_view body_text, WodChannelList* list);
 
-// Reads a WODCH body, the cursor on its first byte. Stops on the closing
-// FEND without passing it.
+// Reads a WODCH body, the cursor on its first byte. Ends past the closing
+// FEND with the header text empty, or after an overflow report.
 ChannelListResult readWodChannelList(core::CaptureStream& stream,
                                      core::DamageReporter& reporter,
                                      WodChannelList* list);

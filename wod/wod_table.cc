@@ -5,6 +5,7 @@
 
 #include "core/capture_stream.h"
 #include "core/console.h"
+#include "core/damage_reporter.h"
 #include "core/frame_header.h"
 #include "core/text_file.h"
 
@@ -29,28 +30,16 @@ const core::Banner& orbtabBanner() {
   return banner;
 }
 
-bool findWodChannelList(core::CaptureStream& stream,
-                        core::DamageReporter& reporter, WodChannelList* list,
-                        uint32_t* list_overflows) {
+bool findFirstUsableChannelList(core::CaptureStream& stream,
+                                core::DamageReporter& frame_reporter,
+                                core::DamageReporter& list_reporter,
+                                WodChannelList* list) {
   bool found = false;
   core::walkFrames(
-      stream, reporter, core::FrameKind::kWodChannels,
+      stream, frame_reporter, core::FrameKind::kWodChannels,
       [&](core::CaptureStream& s) {
-        switch (readWodChannelList(s, reporter, list)) {
-          case ChannelListResult::kRead:
-            found = true;
-            break;
-          case ChannelListResult::kOverflow:
-            ++*list_overflows;
-            break;
-          case ChannelListResult::kUnusable:
-            // The cursor is still on the closing FEND under a WODCH header;
-            // without this the walk would read the same frame again.
-            s.skipToFrameEnd();
-            break;
-          case ChannelListResult::kCut:
-            break;
-        }
+        found = readWodChannelList(s, list_reporter, list) ==
+                ChannelListResult::kRead;
       },
       [&] { return found; });
   return found;
@@ -62,13 +51,12 @@ bool gatherWodRecords(core::CaptureStream& stream,
                       std::string* satellite_name) {
   table.reset();
   bool seen = false;
-  core::walkFrames(
-      stream, reporter, core::FrameKind::kWodRecords,
-      [&](core::CaptureStream& s) {
-        seen = true;
-        readWodRecords(s, reporter, list, table, satellite_name);
-      },
-      [] { return false; });
+  core::walkAllFrames(stream, reporter, core::FrameKind::kWodRecords,
+                      [&](core::CaptureStream& s) {
+                        seen = true;
+                        readWodRecords(s, reporter, list, table,
+                                       satellite_name);
+                      });
   return seen;
 }
 
@@ -95,18 +83,10 @@ ChannelColumn channelColumn(const core::CoefficientTable& coefficients,
 
 std::string channelIdLine(std::string_view satellite_name,
                           const WodChannelList& list) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string line(satellite_name);
   line += " WOD dump of channels: ";
   for (int k = 0; k < list.count; ++k) {
-    unsigned id = static_cast<uint16_t>(list.ids[k]);
-    std::string digits;
-    do {
-      digits.insert(digits.begin(), kHex[id % 16]);
-      id /= 16;
-    } while (id != 0);
-    if (digits.size() < 2) digits.insert(digits.begin(), '0');
-    line += digits;
+    line += channelIdText(list.ids[k]);
     line += ' ';
   }
   return line;
@@ -150,14 +130,6 @@ void formatDateTime(const core::SpacecraftTime& time, char* text) {
   two(time.second, text + 18);
 }
 
-std::string valueText(core::FieldDelimiter delimiter, long double value) {
-  std::string text = core::fixedPoint4(value);
-  if (delimiter == core::FieldDelimiter::kSpace) {
-    return core::rightAligned(text, 16);
-  }
-  return core::delimiterChar(delimiter) + text;
-}
-
 void appendRow(core::FieldDelimiter delimiter, const char* date_time,
                const std::string* const* value_texts, size_t count,
                std::string* row) {
@@ -187,15 +159,11 @@ core::Status writeWodTable(core::TextWriter& output,
   output.writeLine(headingLine(delimiter, columns));
   output.endLine();
 
-  // A column's value depends on nothing but its terms and the raw sample,
-  // so each of the 256 texts is made once rather than once per record.
   const size_t n = std::min<size_t>(columns.size(), kMaxWodChannels);
-  std::vector<std::string> texts(n * 256);
+  std::vector<core::ReadingTexts> texts(n);
   for (size_t k = 0; k < n; ++k) {
-    for (int x = 0; x < 256; ++x) {
-      texts[k * 256 + x] =
-          valueText(delimiter, core::engineeringValue(columns[k].terms, x));
-    }
+    texts[k] =
+        core::readingTexts(delimiter, core::readingValues(columns[k].terms));
   }
 
   char kept_text[kDateTimeLength];  // of the last row written
@@ -215,7 +183,7 @@ core::Status writeWodTable(core::TextWriter& output,
     any_written = true;
     std::memcpy(kept_text, text, kDateTimeLength);
     for (size_t k = 0; k < n; ++k) {
-      row_texts[k] = &texts[k * 256 + record.samples[k]];
+      row_texts[k] = &texts[k][record.samples[k]];
     }
     row.clear();
     appendRow(delimiter, text, row_texts, n, &row);
@@ -233,72 +201,68 @@ core::Status writeWodTable(core::TextWriter& output,
   output.writeLine(" ");
   output.writeLine(std::to_string(counts->duplicates) +
                    " Duplicate WOD records encountered");
-  return output.close();
+  return output.status();
 }
 
 namespace {
 
-core::Status noWodStop(core::Console& console, core::TextWriter& output) {
-  console.clearScreen();
-  console.moveTo(15, 1);
-  console.bell();
-  console.writeLine(
-      "WOD Channel IDs NOT found.  WOD Channel ID frame missing or");
-  console.writeLine("no WOD data in this file.  Program Terminated");
-  return core::stopWithEmptyOutput(output, core::Status::OwnStop());
+core::Status noWodStop(core::PromptedRun& run) {
+  return run.stop(15,
+                  "\aWOD Channel IDs NOT found.  WOD Channel ID frame missing "
+                  "or\nno WOD data in this file.  Program Terminated\n");
+}
+
+core::Status writeTable(core::PromptedRun& run, const WodChannelList& list,
+                        WodRecordTable& table,
+                        const std::string& satellite_name) {
+  core::CoefficientTable coefficients;
+  core::Status status = run.loadCoefficients(satellite_name, &coefficients);
+  if (!status.ok()) return status;
+  std::vector<ChannelColumn> columns;
+  columns.reserve(list.count);
+  for (int k = 0; k < list.count; ++k) {
+    columns.push_back(channelColumn(coefficients, list.ids[k]));
+  }
+  sortWodRecords(table);
+  WodTableCounts counts;
+  return writeWodTable(run.output(), run.delimiter(), satellite_name, list,
+                       columns, table, &counts);
 }
 
 }  // namespace
 
 core::Status runOrbtab(core::Console& console, core::ErrorLog& log,
                        const std::vector<std::string>& args) {
-  core::CaptureStream stream(core::kShortHeaderCapacity);
-  WodRecordTable table;
-  core::DamageReporter reporter(console);
-  core::TextWriter output;
-  core::RunFiles files;
-  core::FieldDelimiter delimiter = core::FieldDelimiter::kSpace;
-  core::Status status =
-      core::startPromptedRun(console, log, orbtabBanner(), &args, reporter,
-                             stream, output, &delimiter, &files);
+  core::PromptedRun run(console, log, core::kShortHeaderCapacity);
+  core::Status status = run.startWithDelimiterOption(orbtabBanner(), args);
   if (!status.ok()) return status;
 
   WodChannelList list;
-  uint32_t list_overflows = 0;
-  table.reset();
-  const bool have_list =
-      findWodChannelList(stream, reporter, &list, &list_overflows);
-  status = stream.close();
+  bool have_list = false;
+  status = run.firstWalk([&](core::CaptureStream& capture) {
+    // Pass 2 meets the damaged frames ahead of the list again and counts
+    // them: here they are only shown. The lists count here, as pass 2
+    // passes over them.
+    core::ScreenReporter shown_only(console);
+    shown_only.startFile(run.reporter().fileName());
+    have_list =
+        findFirstUsableChannelList(capture, shown_only, run.reporter(), &list);
+  });
   if (!status.ok()) return status;
-  if (!have_list) return noWodStop(console, output);
+  if (!have_list) return noWodStop(run);
 
-  // Pass 2 meets every damaged address field of pass 1 again; its counts
-  // alone go to the log, plus the lists only pass 1 reads.
-  reporter.counts() = core::FileErrorCounts();
-  status = stream.open(files.input.typed);
-  if (!status.ok()) return status;
+  WodRecordTable table;
   std::string satellite_name;
-  const bool have_wod =
-      gatherWodRecords(stream, reporter, list, table, &satellite_name);
-  status = stream.close();
-  if (!status.ok()) return status;
-  reporter.counts().frame_length += list_overflows;
-  if (!have_wod) return noWodStop(console, output);
-
-  core::CoefficientTable coefficients;
-  status = core::loadCoefficients(console, satellite_name, &coefficients);
-  if (!status.ok()) return core::stopWithEmptyOutput(output, status);
-
-  std::vector<ChannelColumn> columns;
-  for (int k = 0; k < list.count; ++k) {
-    columns.push_back(channelColumn(coefficients, list.ids[k]));
-  }
-  sortWodRecords(table);
-  WodTableCounts counts;
-  status = writeWodTable(output, delimiter, satellite_name, list, columns,
-                         table, &counts);
-  if (!status.ok()) return status;
-  return core::appendLogRow(log, reporter.fileName(), reporter.counts());
+  bool have_wod = false;
+  return run.finish(
+      [&](core::CaptureStream& capture) {
+        have_wod = gatherWodRecords(capture, run.reporter(), list, table,
+                                    &satellite_name);
+      },
+      [&] {
+        return have_wod ? writeTable(run, list, table, satellite_name)
+                        : noWodStop(run);
+      });
 }
 
 }  // namespace wod

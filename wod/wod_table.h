@@ -10,30 +10,30 @@
 #include <string_view>
 #include <vector>
 
+#include "core/capture_stream.h"
 #include "core/coefficients.h"
-#include "core/error_log.h"
+#include "core/console.h"
+#include "core/damage_reporter.h"
+#include "core/prompted_run.h"
 #include "core/spacecraft_clock.h"
 #include "core/status.h"
+#include "core/table_text.h"
+#include "core/text_file.h"
 #include "wod/wod_frames.h"
 #include "wod/wod_record_table.h"
-
-namespace core {
-class CaptureStream;
-class Console;
-class DamageReporter;
-class TextWriter;
-}  // namespace core
 
 namespace wod {
 
 const core::Banner& orbtabBanner();
 
-// Walks the capture up to its first usable WODCH frame. Overflowed and
-// unusable lists are passed over; `list_overflows` counts the former.
-// False when the capture holds no usable list.
-bool findWodChannelList(core::CaptureStream& stream,
-                        core::DamageReporter& reporter, WodChannelList* list,
-                        uint32_t* list_overflows);
+// Walks the capture up to its first usable WODCH frame; overflowed and
+// unusable lists are passed over. The damage of the address fields goes to
+// `frame_reporter`, that of the lists to `list_reporter`. False when the
+// capture holds no usable list.
+bool findFirstUsableChannelList(core::CaptureStream& stream,
+                                core::DamageReporter& frame_reporter,
+                                core::DamageReporter& list_reporter,
+                                WodChannelList* list);
 
 // Walks the whole capture and gathers its WOD records into the table (reset
 // first). The satellite name is that of the last WOD frame read. False when
@@ -69,10 +69,6 @@ std::string headingLine(core::FieldDelimiter delimiter,
 inline constexpr size_t kDateTimeLength = 20;
 void formatDateTime(const core::SpacecraftTime& time, char* text);
 
-// The text of one value as a row holds it: right-aligned in 16 for the
-// space delimiter, else the delimiter and the bare fixed-point form.
-std::string valueText(core::FieldDelimiter delimiter, long double value);
-
 // Appends one row (without line end) to `row`: the date and time from the
 // 20-character text, then the value texts of the columns.
 void appendRow(core::FieldDelimiter delimiter, const char* date_time,
@@ -86,7 +82,7 @@ struct WodTableCounts {
 };
 
 // Writes the whole table of the sorted records, keeping only the first
-// record of each date-time text, and closes the file.
+// record of each date-time text; the first failed write, if any.
 core::Status writeWodTable(core::TextWriter& output,
                            core::FieldDelimiter delimiter,
                            std::string_view satellite_name,

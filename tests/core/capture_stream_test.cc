@@ -7,6 +7,7 @@
 
 #include "core/console.h"
 #include "tests/support/test_dirs.h"
+#include "tests/support/walk_fakes.h"
 #include "tools/capture_builder.h"
 
 namespace {
@@ -32,13 +33,11 @@ struct Walk {
 Walk walkCapture(const std::string& bytes, core::FrameKind kind,
                  core::MemoryScreen* screen = nullptr, int stop_after = -1,
                  core::FileErrorCounts* counts = nullptr) {
-  ScopedTempDir dir;
-  writeFile(dir.file("CAP.RAW"), bytes);
   core::MemoryScreen local;
-  core::DamageReporter reporter(screen ? *screen : local);
+  core::ScreenReporter reporter(screen ? *screen : local);
   reporter.startFile("CAP.RAW");
   core::CaptureStream stream(core::kLongHeaderCapacity);
-  EXPECT_TRUE(stream.open(dir.file("CAP.RAW")).ok());
+  test_support::openBytes(stream, bytes);
   Walk walk;
   core::walkFrames(
       stream, reporter, kind,
@@ -214,6 +213,7 @@ TEST(CaptureStreamTest, RewindReadsTheCaptureAgain) {
   ScopedTempDir dir;
   std::string bytes(core::kBlockSize + 10, 'q');
   bytes.back() = 'z';
+  // From a file, as the programs read it.
   writeFile(dir.file("A.RAW"), bytes);
   core::CaptureStream stream(core::kShortHeaderCapacity);
   ASSERT_TRUE(stream.open(dir.file("A.RAW")).ok());
@@ -225,6 +225,24 @@ TEST(CaptureStreamTest, RewindReadsTheCaptureAgain) {
   EXPECT_EQ(stream.blockSize(), core::kBlockSize);
   EXPECT_EQ(stream.current(), 'q');
   EXPECT_TRUE(stream.close().ok());
+}
+
+TEST(CaptureStreamTest, FileAndMemoryGiveTheSameBlocks) {
+  ScopedTempDir dir;
+  std::string bytes(2 * core::kBlockSize + 100, 'q');
+  writeFile(dir.file("A.RAW"), bytes);
+  core::CaptureStream from_file(core::kShortHeaderCapacity);
+  ASSERT_TRUE(from_file.open(dir.file("A.RAW")).ok());
+  core::CaptureStream from_memory(core::kShortHeaderCapacity);
+  test_support::openBytes(from_memory, bytes);
+  for (size_t block : {core::kBlockSize, core::kBlockSize, size_t{100}}) {
+    ASSERT_TRUE(from_file.refill());
+    ASSERT_TRUE(from_memory.refill());
+    EXPECT_EQ(from_file.blockSize(), block);
+    EXPECT_EQ(from_memory.blockSize(), block);
+  }
+  EXPECT_FALSE(from_file.refill());
+  EXPECT_FALSE(from_memory.refill());
 }
 
 TEST(CaptureStreamTest, OpenFailsWithTheErrorNumber) {

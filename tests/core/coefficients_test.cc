@@ -7,7 +7,6 @@
 #include <cmath>
 #include <string>
 
-#include "core/console.h"
 #include "tests/support/test_dirs.h"
 
 namespace {
@@ -126,26 +125,16 @@ TEST(CoefficientsTest, ParsingTheFileText) {
 
 class LoadTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    old_ = getcwd(nullptr, 0);
-    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-  }
-  void TearDown() override {
-    ASSERT_EQ(chdir(old_), 0);
-    free(old_);
-  }
-  test_support::ScopedTempDir dir_;
-  char* old_ = nullptr;
+  test_support::ScopedWorkingDir dir_;
 };
 
 TEST_F(LoadTest, FileNamedLikeTheSatelliteComesFirst) {
   test_support::writeFile("lucoef", "0: from lucoef\r\n");
-  core::MemoryScreen screen;
   core::CoefficientTable table;
-  ASSERT_TRUE(core::loadCoefficients(screen, "LUSAT", &table).ok());
+  ASSERT_TRUE(core::loadCoefficients("LUSAT", &table).ok());
   EXPECT_EQ(table.lines[0], " 0: from lucoef");
   test_support::writeFile("LUSAT", "0: from lusat\x1a\r\n1: ignored\r\n");
-  ASSERT_TRUE(core::loadCoefficients(screen, "LUSAT", &table).ok());
+  ASSERT_TRUE(core::loadCoefficients("LUSAT", &table).ok());
   ASSERT_EQ(table.lineCount(), 1u);
   EXPECT_EQ(table.lines[0], " 0: from lusat");
 }
@@ -153,27 +142,19 @@ TEST_F(LoadTest, FileNamedLikeTheSatelliteComesFirst) {
 TEST_F(LoadTest, OnlyAnOrdinaryFileIsTaken) {
   ASSERT_EQ(mkdir("PACSAT", 0755), 0);
   test_support::writeFile("PACCOEF", "0: from paccoef\r\n");
-  core::MemoryScreen screen;
   core::CoefficientTable table;
-  ASSERT_TRUE(core::loadCoefficients(screen, "PACSAT", &table).ok());
+  ASSERT_TRUE(core::loadCoefficients("PACSAT", &table).ok());
   EXPECT_EQ(table.lines[0], " 0: from paccoef");
 }
 
-TEST_F(LoadTest, MissingFileEndsWithTheMessage) {
+TEST_F(LoadTest, MissingFileIsNotFound) {
   test_support::writeFile("PACCOEF", "0: x\r\n");
   ASSERT_EQ(mkdir("DOVE", 0755), 0);
   for (const char* name : {"DOVE", "", "..", "../PACCOEF"}) {
-    core::MemoryScreen screen;
     core::CoefficientTable table;
-    core::Status status = core::loadCoefficients(screen, name, &table);
+    core::Status status = core::loadCoefficients(name, &table);
+    EXPECT_TRUE(status.isNotFound()) << name;
     EXPECT_FALSE(status.ok()) << name;
-    EXPECT_EQ(status.exitCode(), 0);
-    EXPECT_EQ(
-        screen.rowText(20),
-        "Could not find the file with the decoding equation coeficients!");
-    EXPECT_EQ(screen.rowText(21), "");
-    EXPECT_EQ(screen.rowText(22), "Program Aborted!");
-    EXPECT_EQ(screen.bellCount(), 2);
   }
 }
 

@@ -6,7 +6,7 @@
 
 #include "core/capture_stream.h"
 #include "core/console.h"
-#include "tests/support/test_dirs.h"
+#include "tests/support/walk_fakes.h"
 #include "tools/capture_builder.h"
 
 namespace {
@@ -24,13 +24,11 @@ struct Parsed {
 // records the header text the decoder sees.
 Parsed parse(const std::string& bytes,
              size_t capacity = core::kLongHeaderCapacity) {
-  test_support::ScopedTempDir dir;
-  test_support::writeFile(dir.file("F.RAW"), bytes);
   core::MemoryScreen screen;
-  core::DamageReporter reporter(screen);
+  core::ScreenReporter reporter(screen);
   reporter.startFile("F.RAW");
   core::CaptureStream stream(capacity);
-  EXPECT_TRUE(stream.open(dir.file("F.RAW")).ok());
+  test_support::openBytes(stream, bytes);
   Parsed parsed;
   for (core::FrameKind kind :
        {core::FrameKind::kTlm, core::FrameKind::kWodRecords}) {

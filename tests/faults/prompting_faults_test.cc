@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ostream>
 #include <string>
 
 #include "tests/faults/fault_support.h"
@@ -27,6 +28,11 @@ struct PromptingProgram {
   // What the program reads after the two file names.
   const char* keys;
 };
+
+// Names the case in test names and messages.
+void PrintTo(const PromptingProgram& program, std::ostream* os) {
+  *os << program.binary;
+}
 
 // Frames of every kind, so that each program writes a table from it.
 std::string smallCapture() {
@@ -177,8 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PromptingProgram{"flagdump", "FLAGDUMP.LOG", ""},
                       PromptingProgram{"orbtab", "ORBTAB.LOG", ""},
                       PromptingProgram{"valtab", "VALTAB.LOG", "1"}),
-    [](const ::testing::TestParamInfo<PromptingProgram>& info) {
-      return std::string(info.param.binary);
+    [](const ::testing::TestParamInfo<PromptingProgram>& param_info) {
+      return std::string(param_info.param.binary);
     });
 
 }  // namespace

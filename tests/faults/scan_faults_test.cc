@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 
 #include "tests/faults/fault_support.h"
@@ -59,11 +60,12 @@ class ScanFaultTest : public ::testing::Test {
 // without, after a good run that made the tree, the copy, the summary and
 // the log.
 class OrbsiftFaultTest : public ScanFaultTest {
- protected:
+ public:
   static constexpr char kWodCapture[] = "04191305.16R";
   static constexpr char kCopy[] = "WOD/PACSAT/04191305.16R";
   static constexpr char kSummary[] = "WOD/PACSAT/PACSAT.SUM";
 
+ protected:
   void SetUp() override {
     const int32_t t = utcSeconds(1992, 4, 19, 13, 5, 0);
     write(kWodCapture, CaptureBuilder()
@@ -127,22 +129,6 @@ TEST_F(OrbsiftFaultTest, CopyInAReadOnlyDirectory) {
   chmod(file("WOD/PACSAT").c_str(), 0755);  // so that the directory can go
 }
 
-TEST_F(OrbsiftFaultTest, CopyNamedLikeADirectory) {
-  ASSERT_EQ(unlink(file(kCopy).c_str()), 0);
-  ASSERT_EQ(mkdir(file(kCopy).c_str(), 0755), 0);
-  const Snapshot before = snapshot();
-  faults::expectIoError(run("orbsift"), EISDIR, kCopy);
-  expectNothingLost(before);
-}
-
-TEST_F(OrbsiftFaultTest, SummaryNamedLikeADirectory) {
-  ASSERT_EQ(unlink(file(kSummary).c_str()), 0);
-  ASSERT_EQ(mkdir(file(kSummary).c_str(), 0755), 0);
-  const Snapshot before = snapshot();
-  faults::expectIoError(run("orbsift"), EISDIR, kSummary);
-  expectNothingLost(before);
-}
-
 TEST_F(OrbsiftFaultTest, LogThatCannotBeWritten) {
   std::string why;
   const std::string log = test_support::readFile(file("ORBSIFT.LOG"));
@@ -161,13 +147,41 @@ TEST_F(OrbsiftFaultTest, LogOnAFullDevice) {
   expectNothingLost(before);
 }
 
-TEST_F(OrbsiftFaultTest, LogNamedLikeADirectory) {
-  ASSERT_EQ(unlink(file("ORBSIFT.LOG").c_str()), 0);
-  ASSERT_EQ(mkdir(file("orbsift.log").c_str(), 0755), 0);
+// A file of the good run gives way to a directory of its name (letter case
+// aside): writing it fails.
+struct NamedLikeADirectory {
+  const char* what;  // for the test name
+  const char* file;
+  const char* directory;
+  int error_number;
+};
+
+void PrintTo(const NamedLikeADirectory& c, std::ostream* os) { *os << c.what; }
+
+class OrbsiftNamedLikeADirectoryTest
+    : public OrbsiftFaultTest,
+      public ::testing::WithParamInterface<NamedLikeADirectory> {};
+
+TEST_P(OrbsiftNamedLikeADirectoryTest, EndsTheRun) {
+  ASSERT_EQ(unlink(file(GetParam().file).c_str()), 0);
+  ASSERT_EQ(mkdir(file(GetParam().directory).c_str(), 0755), 0);
   const Snapshot before = snapshot();
-  faults::expectIoError(run("orbsift"), EEXIST, "ORBSIFT.LOG");
+  faults::expectIoError(run("orbsift"), GetParam().error_number,
+                        GetParam().file);
   expectNothingLost(before);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OrbsiftNamedLikeADirectoryTest,
+    ::testing::Values(NamedLikeADirectory{"copy", OrbsiftFaultTest::kCopy,
+                                          OrbsiftFaultTest::kCopy, EISDIR},
+                      NamedLikeADirectory{"summary", OrbsiftFaultTest::kSummary,
+                                          OrbsiftFaultTest::kSummary, EISDIR},
+                      NamedLikeADirectory{"log", "ORBSIFT.LOG", "orbsift.log",
+                                          EEXIST}),
+    [](const ::testing::TestParamInfo<NamedLikeADirectory>& param_info) {
+      return std::string(param_info.param.what);
+    });
 
 // RETITLE after a good run that named one capture and logged it; NEW.RAW
 // is to become 04201000.16R.

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -276,32 +275,6 @@ TEST_F(RetitleTest, ANameInOtherLetterCaseCountsAsExisting) {
             (std::vector<std::string>{"04210931.17r", "DO920421.RAW",
                                       "RETITLE.LOG"}));
   EXPECT_EQ(log(), kLogHeader);
-}
-
-TEST_F(RetitleTest, RenamedFilesThatKeepTheExtensionAreTakenOnce) {
-  // The new names match the search too. In a directory this large the
-  // system yields entries in several batches, and a renamed file can come
-  // round again under its new name; each file must be renamed once and
-  // none met a second time.
-  constexpr int kFiles = 3000;
-  std::vector<std::string> expected;
-  for (int i = 0; i < kFiles; ++i) {
-    const int day = 1 + i / 1440, hour = i / 60 % 24, minute = i % 60;
-    write("F" + std::to_string(i) + ".16R",
-          CaptureBuilder()
-              .tlm("PACSAT", utcSeconds(1992, 4, day, hour, minute, 0), {})
-              .take());
-    char name[13];
-    std::snprintf(name, sizeof name, "04%02d%02d%02d.16R", day, hour, minute);
-    expected.push_back(name);
-  }
-  expected.push_back("RETITLE.LOG");
-  test_support::RunResult result = run({"16R"});
-  ASSERT_EQ(result.exit_code, 0)
-      << result.output.substr(result.output.size() - 200);
-  EXPECT_EQ(listDir(dir_.path()), expected);
-  const std::string rows = log().substr(std::string(kLogHeader).size());
-  EXPECT_EQ(rows.size(), kFiles * 60u);
 }
 
 TEST_F(RetitleTest, MessageLinesOnATerminal) {

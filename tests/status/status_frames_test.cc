@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "core/capture_stream.h"
-#include "core/console.h"
-#include "core/frame_header.h"
-#include "tests/support/test_dirs.h"
+#include "core/damage_reporter.h"
+#include "tests/support/walk_fakes.h"
 #include "tools/capture_builder.h"
 
 namespace {
@@ -19,29 +18,20 @@ using capture_builder::utcSeconds;
 
 struct Frames {
   std::vector<std::string> bytes;  // of each complete frame, byte_count long
-  status::StatusFrameTable table;
+  statusdump::StatusFrameTable table;
   core::FileErrorCounts counts;
 };
 
 Frames walk(const std::string& capture) {
-  test_support::ScopedTempDir dir;
-  test_support::writeFile(dir.file("CAP.RAW"), capture);
-  core::MemoryScreen screen;
-  core::DamageReporter reporter(screen);
-  reporter.startFile("CAP.RAW");
+  test_support::DamageCollector reporter;
   core::CaptureStream stream(core::kLongHeaderCapacity);
-  EXPECT_TRUE(stream.open(dir.file("CAP.RAW")).ok());
+  test_support::openBytes(stream, capture);
   Frames frames;
-  std::vector<status::StatusFrame> seen;
-  core::walkFrames(
-      stream, reporter, core::FrameKind::kStatus,
-      [&](core::CaptureStream& s) {
-        status::readStatusBody(
-            s, reporter, frames.table,
-            [&](const status::StatusFrame& f) { seen.push_back(f); });
-      },
-      [] { return false; });
-  for (const status::StatusFrame& f : seen) {
+  std::vector<statusdump::StatusFrame> seen;
+  statusdump::walkStatusFrames(
+      stream, reporter, frames.table,
+      [&](const statusdump::StatusFrame& f) { seen.push_back(f); });
+  for (const statusdump::StatusFrame& f : seen) {
     frames.bytes.emplace_back(f.status_bytes.begin(),
                               f.status_bytes.begin() + frames.table.byte_count);
   }

@@ -51,6 +51,23 @@ std::string ScopedTempDir::file(std::string_view name) const {
   return path_ + "/" + std::string(name);
 }
 
+ScopedWorkingDir::ScopedWorkingDir() {
+  char* old = getcwd(nullptr, 0);
+  if (old == nullptr || chdir(dir_.path().c_str()) != 0) {
+    ADD_FAILURE() << "cannot work in " << dir_.path() << ": "
+                  << std::strerror(errno);
+  } else {
+    old_ = old;
+  }
+  std::free(old);
+}
+
+ScopedWorkingDir::~ScopedWorkingDir() {
+  if (!old_.empty() && chdir(old_.c_str()) != 0) {
+    ADD_FAILURE() << "cannot go back to " << old_;
+  }
+}
+
 void writeFile(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -27,6 +27,22 @@ class ScopedTempDir {
   std::string path_;
 };
 
+// A fresh ScopedTempDir that is the working directory while the object
+// lives, for the code that works in the current directory.
+class ScopedWorkingDir {
+ public:
+  ScopedWorkingDir();
+  ~ScopedWorkingDir();
+  ScopedWorkingDir(const ScopedWorkingDir&) = delete;
+  ScopedWorkingDir& operator=(const ScopedWorkingDir&) = delete;
+
+  const std::string& path() const { return dir_.path(); }
+
+ private:
+  ScopedTempDir dir_;
+  std::string old_;
+};
+
 // These report a failure to GoogleTest (and return empty) rather than throw.
 void writeFile(const std::string& path, std::string_view bytes);
 std::string readFile(const std::string& path);

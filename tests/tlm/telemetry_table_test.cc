@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/coefficients.h"
 #include "tests/tlm/coefficient_lines.h"
@@ -44,7 +45,7 @@ TEST(ColumnTitleTest, TitlesFromMenuTexts) {
   };
   for (const auto& c : kCases) {
     std::string text = c.text;
-    EXPECT_EQ(tlm::columnTitle(text, c.delimiter), c.title)
+    EXPECT_EQ(tlm::justifyColumnTitle(&text, c.delimiter), c.title)
         << "[" << c.text << "] " << static_cast<int>(c.delimiter);
     EXPECT_EQ(text, c.text_after);
   }
@@ -60,15 +61,14 @@ TEST(ConvertToEngineeringTest, EveryChosenChannelOfEveryFrame) {
       core::parseCoefficientText(tlm_test::coefficientFile(lines));
   ASSERT_EQ(coefficients.lineCount(), 75u);
 
-  tlm::TlmFrameTable frames;
+  std::vector<tlm::TlmFrame> frames;
   const int kRaw[][4] = {{0, 0, 0, 0}, {255, 9, 100, 255}, {192, 255, 1, 3}};
   for (const auto& raw : kRaw) {
-    tlm::TlmFrame& frame = frames.startFrame();
+    tlm::TlmFrame& frame = frames.emplace_back();
     frame.raw_value[0] = raw[0];
     frame.raw_value[1] = raw[1];
     frame.raw_value[2] = raw[2];
     frame.raw_value[70] = raw[3];
-    frames.completeFrame();
   }
   tlm::ChannelSelection selection;
   const int kItems[] = {1, 2, 3, 71, 73, 3};
@@ -76,17 +76,16 @@ TEST(ConvertToEngineeringTest, EveryChosenChannelOfEveryFrame) {
     selection.selected[++selection.selection_count] = item;
 
   const tlm::ColumnCoefficients terms =
-      tlm::loadColumnCoefficients(selection, coefficients);
+      tlm::columnTerms(selection, coefficients);
   ASSERT_EQ(terms.size(), 7u);
   EXPECT_EQ(terms[3].constant, core::toReal48(0.5L));
   EXPECT_EQ(terms[3].linear, 2.0L);
   EXPECT_EQ(terms[3].quadratic, core::toReal48(0.01L));
   EXPECT_EQ(terms[5].constant, 7.25L);
 
-  tlm::EngineeringTable table;
-  tlm::convertToEngineering(selection, coefficients, frames, &table);
+  const tlm::EngineeringTable table =
+      tlm::convertToEngineering(selection, coefficients);
   ASSERT_EQ(table.columns(), 6);
-  ASSERT_EQ(table.frames(), 3);
   const char* kExpected[][6] = {
       {"0.0000", "-1.5000", "0.5000", "0.0000", "7.2500", "0.5000"},
       {"127.5000", "-1.5000", "300.5000", "255.0000", "7.2500", "300.5000"},
@@ -94,11 +93,13 @@ TEST(ConvertToEngineeringTest, EveryChosenChannelOfEveryFrame) {
   };
   for (int f = 1; f <= 3; ++f) {
     for (int j = 1; j <= 6; ++j) {
-      EXPECT_EQ(core::fixedPoint4(table.value(j, f)), kExpected[f - 1][j - 1])
+      const int raw = table.reading(j, frames[f - 1]);
+      EXPECT_EQ(core::fixedPoint4(table.values(j)[raw]),
+                kExpected[f - 1][j - 1])
           << "column " << j << " frame " << f;
     }
   }
-  EXPECT_EQ(table.value(3, 2), core::engineeringValue(terms[3], 100));
+  EXPECT_EQ(table.values(3)[100], core::engineeringValue(terms[3], 100));
 }
 
 }  // namespace

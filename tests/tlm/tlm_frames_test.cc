@@ -8,9 +8,10 @@
 
 #include "core/capture_stream.h"
 #include "core/console.h"
+#include "core/damage_reporter.h"
 #include "core/error_log.h"
 #include "core/frame_header.h"
-#include "tests/support/test_dirs.h"
+#include "tests/support/walk_fakes.h"
 #include "tools/capture_builder.h"
 
 namespace {
@@ -21,31 +22,32 @@ using capture_builder::timeField;
 using capture_builder::utcSeconds;
 
 struct Walked {
-  tlm::TlmFrameTable table;
+  std::vector<tlm::TlmFrame> frames;  // as the sink saw them
   tlm::TlmReading reading;
   core::FileErrorCounts counts;
   core::MemoryScreen screen;
+
+  int completeFrames() const { return static_cast<int>(frames.size()); }
+  // Channel 0..70 of frame 1..completeFrames().
+  int rawValue(int channel, int frame) const {
+    return frames[frame - 1].raw_value[channel];
+  }
+  std::string frameTime(int frame) const {
+    const auto& time = frames[frame - 1].frame_time;
+    return std::string(time.data(), time.size());
+  }
 };
 
-void walk(const std::string& bytes, Walked* out, bool with_table = true) {
-  test_support::ScopedTempDir dir;
-  test_support::writeFile(dir.file("CAP.RAW"), bytes);
-  core::DamageReporter reporter(out->screen);
+void walk(const std::string& bytes, Walked* out, bool with_sink = true) {
+  core::ScreenReporter reporter(out->screen);
   reporter.startFile("CAP.RAW");
   core::CaptureStream stream(core::kLongHeaderCapacity);
-  ASSERT_TRUE(stream.open(dir.file("CAP.RAW")).ok());
-  if (with_table) {
-    ASSERT_TRUE(
-        tlm::readTlmFrames(stream, reporter, out->reading, out->table).ok());
-  } else {
-    core::walkFrames(
-        stream, reporter, core::FrameKind::kTlm,
-        [&](core::CaptureStream& s) {
-          tlm::readTlmBody(s, reporter, out->reading, nullptr);
-        },
-        [] { return false; });
-    ASSERT_TRUE(stream.close().ok());
+  test_support::openBytes(stream, bytes);
+  tlm::TlmFrameSink sink;
+  if (with_sink) {
+    sink = [&](const tlm::TlmFrame& frame) { out->frames.push_back(frame); };
   }
+  tlm::walkTlmFrames(stream, reporter, out->reading, sink);
   out->counts = reporter.counts();
 }
 
@@ -126,17 +128,16 @@ TEST(TlmPairLoopTest, FramesOfPairs) {
     SCOPED_TRACE(c.name);
     Walked w;
     walk(c.capture, &w);
-    ASSERT_EQ(w.table.completeFrames(), c.complete);
-    EXPECT_EQ(w.reading.corrupt_data, c.corrupt);
+    ASSERT_EQ(w.completeFrames(), c.complete);
     EXPECT_EQ(w.counts.corrupt_data, c.corrupt);
     EXPECT_EQ(w.counts.frame_length, 0u);
     EXPECT_EQ(w.reading.bodies_read, 1u);
     EXPECT_EQ(w.reading.satellite_name, "PACSAT");
     if (c.complete == 0) continue;
-    EXPECT_EQ(w.table.frameTime(1), "13:05:09");
+    EXPECT_EQ(w.frameTime(1), "13:05:09");
     for (int ch = 0; ch <= tlm::kMaxTlmChannel; ++ch) {
       auto it = c.raw.find(ch);
-      EXPECT_EQ(w.table.rawValue(ch, 1), it == c.raw.end() ? 0 : it->second)
+      EXPECT_EQ(w.rawValue(ch, 1), it == c.raw.end() ? 0 : it->second)
           << "channel " << ch;
     }
   }
@@ -152,7 +153,7 @@ TEST(TlmPairLoopTest, AFrameCutInsideItsTimeFieldLeavesNothing) {
     b.cutAt(first + 2 + 14 + 2 + kept);
     Walked w;
     walk(b.bytes(), &w);
-    EXPECT_EQ(w.table.completeFrames(), 1) << kept;
+    EXPECT_EQ(w.completeFrames(), 1) << kept;
     EXPECT_EQ(w.reading.bodies_read, 1u) << kept;
     EXPECT_EQ(w.reading.satellite_name, "LUSAT") << kept;
     EXPECT_EQ(w.reading.time.day, 19) << kept;
@@ -170,13 +171,13 @@ TEST(TlmPairLoopTest, PairsReadAlikeAtEveryPlaceOfABlockEdge) {
     lead.back() = '\xC0';
     Walked w;
     walk(lead + frame, &w);
-    ASSERT_EQ(w.table.completeFrames(), 1) << at;
-    EXPECT_EQ(w.table.rawValue(1, 1), 9) << at;
-    EXPECT_EQ(w.table.rawValue(3, 1), 0xC0) << at;
-    EXPECT_EQ(w.table.rawValue(70, 1), 0xBF) << at;
-    EXPECT_EQ(w.table.rawValue(2, 1), 8) << at;
-    EXPECT_EQ(w.reading.corrupt_data, 1u) << at;
-    EXPECT_EQ(w.table.frameTime(1), "13:05:09") << at;
+    ASSERT_EQ(w.completeFrames(), 1) << at;
+    EXPECT_EQ(w.rawValue(1, 1), 9) << at;
+    EXPECT_EQ(w.rawValue(3, 1), 0xC0) << at;
+    EXPECT_EQ(w.rawValue(70, 1), 0xBF) << at;
+    EXPECT_EQ(w.rawValue(2, 1), 8) << at;
+    EXPECT_EQ(w.counts.corrupt_data, 1u) << at;
+    EXPECT_EQ(w.frameTime(1), "13:05:09") << at;
   }
 }
 
@@ -198,7 +199,7 @@ TEST(TlmPairLoopTest, CorruptCountIsKeptWhole) {
   }
   Walked w;
   walk(b.bytes(), &w);
-  EXPECT_EQ(w.table.completeFrames(), 400);
+  EXPECT_EQ(w.completeFrames(), 400);
   EXPECT_EQ(w.counts.corrupt_data, 40000u);
   EXPECT_EQ(core::formatLogRow("CAP.RAW", w.counts),
             "CAP.RAW    40000        0        0");
@@ -211,22 +212,22 @@ TEST(TlmPairLoopTest, OverflowSkipsTheFrameAndItsValuesDoNotLeak) {
       .oversized("TLM", "WEBER", 260, kTime + 120);
   Walked w;
   walk(b.bytes(), &w);
-  ASSERT_EQ(w.table.completeFrames(), 1);
+  ASSERT_EQ(w.completeFrames(), 1);
   EXPECT_EQ(w.counts.frame_length, 2u);
   EXPECT_EQ(w.screen.rowText(22),
             "File: CAP.RAW - Frame Length Overflow Error Logged");
-  // The oversized frame ahead wrote channels 0..17 into slot 1 first.
-  EXPECT_EQ(w.table.rawValue(0, 1), 0);
-  EXPECT_EQ(w.table.rawValue(1, 1), 0);
-  EXPECT_EQ(w.table.rawValue(30, 1), 44);
-  EXPECT_EQ(w.table.frameTime(1), "13:06:09");
+  // The oversized frame ahead read channels 0..17 before it overflowed.
+  EXPECT_EQ(w.rawValue(0, 1), 0);
+  EXPECT_EQ(w.rawValue(1, 1), 0);
+  EXPECT_EQ(w.rawValue(30, 1), 44);
+  EXPECT_EQ(w.frameTime(1), "13:06:09");
   // Name and date come from the last TLM frame read, the one that overflowed.
   EXPECT_EQ(w.reading.satellite_name, "WEBER");
   EXPECT_EQ(w.reading.time.minute, 7);
   EXPECT_EQ(w.reading.bodies_read, 3u);
 }
 
-TEST(TlmFrameTableTest, KeepsEveryFrameAcrossBlocks) {
+TEST(TlmFrameSinkTest, SeesEveryFrameAcrossBlocks) {
   CaptureBuilder b;
   const int kFrames = 9000;
   for (int f = 0; f < kFrames; ++f) {
@@ -237,25 +238,25 @@ TEST(TlmFrameTableTest, KeepsEveryFrameAcrossBlocks) {
   b.frame("TLMX", 0, "DOVE", 1, timeField(kTime) + byteString({70, 70}));
   Walked w;
   walk(b.bytes(), &w);
-  ASSERT_EQ(w.table.completeFrames(), kFrames + 1);
+  ASSERT_EQ(w.completeFrames(), kFrames + 1);
   for (int f = 1; f <= kFrames; ++f) {
     const int channel = (f - 1) % 71;
-    ASSERT_EQ(w.table.rawValue(0, f), channel == 0 ? 7 : (f - 1) % 251) << f;
-    ASSERT_EQ(w.table.rawValue(channel, f), 7) << f;
-    ASSERT_EQ(w.table.rawValue(channel == 5 ? 6 : 5, f), 0) << f;
+    ASSERT_EQ(w.rawValue(0, f), channel == 0 ? 7 : (f - 1) % 251) << f;
+    ASSERT_EQ(w.rawValue(channel, f), 7) << f;
+    ASSERT_EQ(w.rawValue(channel == 5 ? 6 : 5, f), 0) << f;
   }
-  EXPECT_EQ(w.table.frameTime(kFrames), "15:35:08");
+  EXPECT_EQ(w.frameTime(kFrames), "15:35:08");
   // Only the first three letters of the destination count; the name starts
   // at character 7 whatever the destination's length.
-  EXPECT_EQ(w.table.rawValue(70, kFrames + 1), 70);
+  EXPECT_EQ(w.rawValue(70, kFrames + 1), 70);
   EXPECT_EQ(w.reading.satellite_name, " DOVE");
 }
 
-TEST(TlmFrameTableTest, WithoutATableTheFramesAreStillChecked) {
+TEST(TlmFrameSinkTest, WithoutASinkTheFramesAreStillChecked) {
   Walked w;
   walk(tlmFrame(byteString({1, 2, 80, 1})) +
            tlmFrame(byteString({1, 2})).substr(0, 24),
-       &w, /*with_table=*/false);
+       &w, /*with_sink=*/false);
   EXPECT_EQ(w.reading.bodies_read, 2u);
   EXPECT_EQ(w.counts.corrupt_data, 1u);
   EXPECT_EQ(w.reading.satellite_name, "PACSAT");

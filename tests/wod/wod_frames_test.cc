@@ -7,8 +7,9 @@
 
 #include "core/capture_stream.h"
 #include "core/console.h"
+#include "core/damage_reporter.h"
 #include "core/frame_header.h"
-#include "tests/support/test_dirs.h"
+#include "tests/support/walk_fakes.h"
 #include "tools/capture_builder.h"
 #include "wod/wod_table.h"
 
@@ -76,13 +77,8 @@ class WodWalkTest : public ::testing::Test {
  protected:
   // Opens the capture built so far, counts reset.
   void open(const CaptureBuilder& capture) {
-    test_support::writeFile(dir_.file("CAP.RAW"), capture.bytes());
-    ASSERT_TRUE(stream_.open(dir_.file("CAP.RAW")).ok());
+    test_support::openBytes(stream_, capture.bytes());
     reporter_.startFile("CAP.RAW");
-  }
-  void reopen() {
-    ASSERT_TRUE(stream_.close().ok());
-    ASSERT_TRUE(stream_.open(dir_.file("CAP.RAW")).ok());
   }
   std::vector<int32_t> times() const {
     std::vector<int32_t> out;
@@ -91,30 +87,39 @@ class WodWalkTest : public ::testing::Test {
     return out;
   }
 
-  test_support::ScopedTempDir dir_;
   core::MemoryScreen screen_;
-  core::DamageReporter reporter_{screen_};
+  core::ScreenReporter reporter_{screen_};
   core::CaptureStream stream_{core::kShortHeaderCapacity};
   wod::WodRecordTable table_;
 };
 
-TEST_F(WodWalkTest, ChannelListReaderStopsOnTheClosingFend) {
+TEST_F(WodWalkTest, ChannelListReaderLeavesTheFrame) {
   CaptureBuilder capture;
   // The escaped bytes among the four leading ones count once each.
-  capture.frame("WODCH", 0, "PACSAT", 11,
-                byteString({0xC0, 0xDB, 0x01, 0x02}) + "0A 13 FF\r");
+  capture
+      .frame("WODCH", 0, "PACSAT", 11,
+             byteString({0xC0, 0xDB, 0x01, 0x02}) + "0A 13 FF\r")
+      .frame("WODCH", 0, "PACSAT", 11, "abcd0C 1F \r")  // unusable
+      .wodch("PACSAT", {0x0C})
+      .raw("z");
   open(capture);
   wod::WodChannelList list;
-  wod::ChannelListResult result = wod::ChannelListResult::kCut;
-  core::walkFrames(
+  std::vector<wod::ChannelListResult> results;
+  std::vector<int> first_ids;
+  core::walkAllFrames(
       stream_, reporter_, core::FrameKind::kWodChannels,
       [&](core::CaptureStream& s) {
-        result = wod::readWodChannelList(s, reporter_, &list);
-        EXPECT_EQ(s.current(), core::kFend);
-      },
-      [&] { return result != wod::ChannelListResult::kCut; });
-  EXPECT_EQ(result, wod::ChannelListResult::kRead);
-  EXPECT_EQ(idsOf(list), (std::vector<int>{10, 19, 255}));
+        results.push_back(wod::readWodChannelList(s, reporter_, &list));
+        if (first_ids.empty()) first_ids = idsOf(list);
+        // Past the closing FEND, as every decoder ends.
+        EXPECT_TRUE(s.header().empty());
+      });
+  EXPECT_EQ(results, (std::vector<wod::ChannelListResult>{
+                         wod::ChannelListResult::kRead,
+                         wod::ChannelListResult::kUnusable,
+                         wod::ChannelListResult::kRead}));
+  EXPECT_EQ(first_ids, (std::vector<int>{10, 19, 255}));
+  EXPECT_EQ(idsOf(list), std::vector<int>{12});
 }
 
 TEST_F(WodWalkTest, FirstUsableChannelListIsFoundPastBadOnes) {
@@ -129,19 +134,27 @@ TEST_F(WodWalkTest, FirstUsableChannelListIsFoundPastBadOnes) {
       .wodch("PACSAT", {0x01});
   open(capture);
   wod::WodChannelList list;
-  uint32_t overflows = 0;
-  ASSERT_TRUE(wod::findWodChannelList(stream_, reporter_, &list, &overflows));
+  test_support::DamageCollector frames;
+  ASSERT_TRUE(
+      wod::findFirstUsableChannelList(stream_, frames, reporter_, &list));
   EXPECT_EQ(idsOf(list), (std::vector<int>{12, 31, 3}));
-  EXPECT_EQ(overflows, 1u);
+  // The overflowing list is the list reader's; the address fields ahead of
+  // the list were sound.
   EXPECT_EQ(reporter_.counts().frame_length, 1u);
   EXPECT_EQ(reporter_.counts().call_sign, 0u);
+  EXPECT_TRUE(frames.reports.empty());
   EXPECT_EQ(screen_.rowText(22),
             "File: CAP.RAW - Frame Length Overflow Error Logged");
 
   CaptureBuilder none;
-  none.wod("PACSAT", {{1, "a"}}).frame("WODCH", 0, "PACSAT", 11, "abcd\r");
+  none.illegalCallSign("WODCH", "PACSAT", "x")
+      .wod("PACSAT", {{1, "a"}})
+      .frame("WODCH", 0, "PACSAT", 11, "abcd\r");
   open(none);
-  EXPECT_FALSE(wod::findWodChannelList(stream_, reporter_, &list, &overflows));
+  EXPECT_FALSE(
+      wod::findFirstUsableChannelList(stream_, frames, reporter_, &list));
+  EXPECT_EQ(frames.reports, std::vector<core::Damage>{core::Damage::kCallSign});
+  EXPECT_EQ(reporter_.counts().call_sign, 0u);
 }
 
 TEST_F(WodWalkTest, RecordsAndSatelliteName) {

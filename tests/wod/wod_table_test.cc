@@ -7,6 +7,7 @@
 
 #include "core/coefficients.h"
 #include "core/spacecraft_clock.h"
+#include "core/table_text.h"
 #include "core/text_file.h"
 #include "tests/support/test_dirs.h"
 
@@ -100,25 +101,34 @@ TEST(WodTableTest, ChannelIdLine) {
             "LUSAT WOD dump of channels: 03 1FF FFF ");
 }
 
-TEST(WodTableTest, DateTimeTextMatchesTheClock) {
-  for (int32_t seconds : {0, 694224000, 699321600, 725846399, 951782400,
-                          978307200, 2147483647, -1}) {
-    const core::SpacecraftTime t = core::toCalendar(seconds);
+TEST(WodTableTest, DateTimeText) {
+  const struct {
+    int32_t seconds;
+    const char* text;
+  } kCases[] = {
+      {0, "01/01/70    00:00:00"},
+      {694224000, "01/01/92    00:00:00"},
+      {699321600, "02/29/92    00:00:00"},
+      {725846399, "12/31/92    23:59:59"},
+      {951782400, "02/29/00    00:00:00"},
+      {978307200, "01/01/01    00:00:00"},
+      {978307200 + 86400 * 40, "02/10/01    00:00:00"},
+      {2147483647, "01/19/38    03:14:07"},
+      {-1, "12/31/69    23:59:59"},
+  };
+  for (const auto& c : kCases) {
     char text[wod::kDateTimeLength];
-    wod::formatDateTime(t, text);
-    EXPECT_EQ(std::string(text, sizeof text), core::dateTimeText(t)) << seconds;
+    wod::formatDateTime(core::toCalendar(c.seconds), text);
+    EXPECT_EQ(std::string(text, sizeof text), c.text) << c.seconds;
   }
-  char text[wod::kDateTimeLength];
-  wod::formatDateTime(core::toCalendar(978307200), text);  // 2001-01-01
-  EXPECT_EQ(std::string(text, sizeof text), "01/01/01    00:00:00");
 }
 
 TEST(WodTableTest, RowsForEachDelimiter) {
   char text[wod::kDateTimeLength];
   wod::formatDateTime(core::toCalendar(699364800), text);  // 1992-02-29 12:00
-  const std::string a = wod::valueText(FieldDelimiter::kSpace, 0.03125L);
+  const std::string a = core::valueText(FieldDelimiter::kSpace, 0.03125L);
   const std::string b =
-      wod::valueText(FieldDelimiter::kSpace, -1234567890123.5L);
+      core::valueText(FieldDelimiter::kSpace, -1234567890123.5L);
   const std::string* values[] = {&a, &b};
   std::string row;
   wod::appendRow(FieldDelimiter::kSpace, text, values, 2, &row);
@@ -127,8 +137,8 @@ TEST(WodTableTest, RowsForEachDelimiter) {
 
   for (FieldDelimiter d : {FieldDelimiter::kComma, FieldDelimiter::kTab}) {
     const char sep = core::delimiterChar(d);
-    const std::string c = wod::valueText(d, 12.5L);
-    const std::string e = wod::valueText(d, -0.03125L);
+    const std::string c = core::valueText(d, 12.5L);
+    const std::string e = core::valueText(d, -0.03125L);
     const std::string* more[] = {&c, &e};
     row.clear();
     wod::appendRow(d, text, more, 2, &row);
@@ -179,6 +189,7 @@ TEST(WodTableTest, DuplicateCountsAndTheRecordKept) {
     ASSERT_TRUE(wod::writeWodTable(output, FieldDelimiter::kComma, "PACSAT",
                                    list, columns, table, &counts)
                     .ok());
+    ASSERT_TRUE(output.close().ok());
     EXPECT_EQ(counts.processed, c.times.size());
     EXPECT_EQ(counts.written, static_cast<uint64_t>(c.written));
     EXPECT_EQ(counts.duplicates, c.times.size() - c.written);

@@ -1,0 +1,47 @@
+#include "core/damage_reporter.h"
+
+#include "core/console.h"
+
+namespace core {
+namespace {
+
+struct ReportLine {
+  int row;
+  const char* text;  // after "File: " and the name
+};
+
+// By Damage. The corrupt-data text has no " - ", as it always had.
+constexpr ReportLine kReportLines[] = {
+    {kCorruptDataRow, "Corrupt Data Error Logged"},
+    {kFrameLengthRow, " - Frame Length Overflow Error Logged"},
+    {kCallSignRow, " - Illegal Call Sign Error Logged"},
+};
+
+}  // namespace
+
+void CountingReporter::startFile(std::string_view name) {
+  file_name_ = std::string(name);
+  counts_ = FileErrorCounts();
+}
+
+void CountingReporter::report(Damage damage) {
+  switch (damage) {
+    case Damage::kCorruptData:
+      ++counts_.corrupt_data;
+      break;
+    case Damage::kFrameLength:
+      ++counts_.frame_length;
+      break;
+    case Damage::kCallSign:
+      ++counts_.call_sign;
+      break;
+  }
+}
+
+void ScreenReporter::report(Damage damage) {
+  CountingReporter::report(damage);
+  const ReportLine& line = kReportLines[static_cast<int>(damage)];
+  console_.writeLineAt(line.row, "File: " + fileName() + line.text);
+}
+
+}  // namespace core

@@ -1,0 +1,73 @@
+// Damaged frames: the three kinds the walks and decoders find, the counts
+// of them that go into a capture's log row, and the reporter they are
+// handed to, one damaged frame (or TLM pair) per call. The walk passes over
+// what it reported and goes on; whoever holds the reporter decides what a
+// report does: show it on the screen, count it, or collect it in a test.
+#ifndef CORE_DAMAGE_REPORTER_H_
+#define CORE_DAMAGE_REPORTER_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace core {
+
+class Console;
+
+enum class Damage {
+  kCorruptData,  // a TLM channel number above 70
+  kFrameLength,  // a frame over 254 bytes
+  kCallSign,     // an illegal call-sign character
+};
+
+// The damage found in the current input file, in the order of the log row.
+// 32-bit, so that a large capture's counts are logged whole instead of
+// wrapping at 32767.
+struct FileErrorCounts {
+  uint32_t corrupt_data = 0;
+  uint32_t frame_length = 0;
+  uint32_t call_sign = 0;
+};
+
+class DamageReporter {
+ public:
+  virtual ~DamageReporter() = default;
+  virtual void report(Damage damage) = 0;
+};
+
+// Counts the reports of one input file; shows nothing (the quiet second
+// walks over a capture whose damage the first walk reported).
+class CountingReporter : public DamageReporter {
+ public:
+  // Takes up an input file: its bare name, counts to 0.
+  void startFile(std::string_view name);
+  const std::string& fileName() const { return file_name_; }
+  const FileErrorCounts& counts() const { return counts_; }
+
+  void report(Damage damage) override;
+
+ private:
+  std::string file_name_;
+  FileErrorCounts counts_;
+};
+
+// Screen rows of the damage reports, shared by all programs.
+inline constexpr int kFrameLengthRow = 22;
+inline constexpr int kCorruptDataRow = 23;
+inline constexpr int kCallSignRow = 24;
+
+// Counts, and shows each report on its row at column 1, where it replaces
+// the one before: "File: NAME - Illegal Call Sign Error Logged".
+class ScreenReporter : public CountingReporter {
+ public:
+  explicit ScreenReporter(Console& console) : console_(console) {}
+
+  void report(Damage damage) override;
+
+ private:
+  Console& console_;
+};
+
+}  // namespace core
+
+#endif  // CORE_DAMAGE_REPORTER_H_

@@ -1,0 +1,30 @@
+#include "core/file_scan.h"
+
+#include "core/console.h"
+#include "core/dos_files.h"
+
+namespace core {
+
+std::string searchExtension(const std::vector<std::string>& args,
+                            std::string_view fallback) {
+  if (args.empty()) return std::string(fallback);
+  return args[0].substr(0, 3);
+}
+
+std::vector<std::string> scanDirectory(std::string_view extension) {
+  std::vector<std::string> names;
+  if (extension.find('/') != std::string_view::npos) return names;
+  DirectorySearch search("*." + std::string(extension));
+  std::string name;
+  while (search.next(&name)) names.push_back(name);
+  return names;
+}
+
+void clearRows(Console& console, std::initializer_list<int> rows) {
+  for (int row : rows) {
+    console.moveTo(row, 1);
+    console.clearToEndOfLine();
+  }
+}
+
+}  // namespace core

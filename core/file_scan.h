@@ -1,0 +1,33 @@
+// The directory scan of ORBSIFT and RETITLE: the search extension from the
+// command line, the captures of the current directory that bear it, and
+// the clearing of the rows a file's messages stand on.
+#ifndef CORE_FILE_SCAN_H_
+#define CORE_FILE_SCAN_H_
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace core {
+
+class Console;
+
+// The first three characters of the first argument (args excludes the
+// program name), `fallback` without one.
+std::string searchExtension(const std::vector<std::string>& args,
+                            std::string_view fallback);
+
+// The ordinary files of the current directory that match "*." and the
+// extension, in the order the directory yields them. They are all taken
+// before the caller changes anything: a file renamed or copied meanwhile
+// must not come round again. An extension holding "/" matches nothing, as
+// no DOS name holds one.
+std::vector<std::string> scanDirectory(std::string_view extension);
+
+// Clears each row from column 1 to its end.
+void clearRows(Console& console, std::initializer_list<int> rows);
+
+}  // namespace core
+
+#endif  // CORE_FILE_SCAN_H_
