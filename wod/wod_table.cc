@@ -1,6 +1,7 @@
 #include "wod/wod_table.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "core/capture_stream.h"
@@ -60,7 +61,7 @@ bool gatherWodRecords(core::CaptureStream& stream,
                       core::DamageReporter& reporter,
                       const WodChannelList& list, WodRecordTable& table,
                       std::string* satellite_name) {
-  table.reset();
+  table.reset(list.count);
   bool seen = false;
   core::walkFrames(
       stream, reporter, core::FrameKind::kWodRecords,
@@ -282,6 +283,8 @@ core::Status runOrbtab(core::Console& console, core::ErrorLog& log,
       gatherWodRecords(stream, reporter, list, table, &satellite_name);
   status = stream.close();
   if (!status.ok()) return status;
+  if (table.outOfMemory())
+    return core::Status::IoError(ENOMEM, files.input.typed);
   reporter.counts().frame_length += list_overflows;
   if (!have_wod) return noWodStop(console, output);
 
