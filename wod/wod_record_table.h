@@ -41,8 +41,8 @@ class WodRecordTable {
     keys_.get()[count_] =
         (uint64_t{static_cast<uint32_t>(next_.time) ^ kSign} << 32) |
         (count_ - 1);
-    // All six bytes: the arrays end in room for them, and a fixed-size
-    // copy is two stores where one of `width_` bytes is a call.
+    // All six bytes: the samples array ends in room for them, and a
+    // fixed-size copy is two stores where one of `width_` bytes is a call.
     std::memcpy(samples_.get() + (count_ - 1) * width_, next_.samples,
                 kMaxWodChannels);
     return true;
@@ -59,9 +59,14 @@ class WodRecordTable {
     return samples_.get() + (keys_.get()[r] & kIndexMask) * width_;
   }
   WodRecord record(size_t r) const {
+    // Six bytes are there to read behind every record (see commit), and
+    // fixed-size copies need no call.
+    uint64_t bytes = 0;
+    std::memcpy(&bytes, samples(r), kMaxWodChannels);
+    bytes &= ~(~uint64_t{0} << (8 * width_));
     WodRecord whole;
     whole.time = time(r);
-    std::memcpy(whole.samples, samples(r), width_);
+    std::memcpy(whole.samples, &bytes, kMaxWodChannels);
     return whole;
   }
 
