@@ -74,14 +74,14 @@ row() {
   if [ $# -ge 6 ]; then
     memory="$memory, $(awk -v k="$RSS" -v n="$6" 'BEGIN { printf "%.1f", k * 1024 / n }') B/record"
   fi
-  printf '| %-44s | %8.3f s | %10s %-9s | %6s cat | %-10s | %-26s |\n' \
+  printf '| %-46s | %8.3f s | %10s %-9s | %6s cat | %-10s | %-26s |\n' \
     "$1" "$WALL" "$rate" "$3" "$(ratio "$WALL" "$cat_wall")" "$floor" "$memory"
 }
 
 header() {
-  printf '| %-44s | %10s | %20s | %10s | %-10s | %-26s |\n' "run" "wall" \
+  printf '| %-46s | %10s | %20s | %10s | %-10s | %-26s |\n' "run" "wall" \
     "throughput" "vs cat" "vs floor" "peak memory"
-  printf '|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..46})" "------------" \
+  printf '|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..48})" "------------" \
     "----------------------" "------------" "------------" \
     "----------------------------"
 }
