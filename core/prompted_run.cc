@@ -120,6 +120,7 @@ Status PromptedRun::startAfterBanner() {
   std::string output;
   status = promptOutputFile(console_, input, &output);
   if (!status.ok()) return status;
+  input_name_ = input.typed;
   status = capture_.open(input.typed);
   if (!status.ok()) return status;
   return output_.createNew(output);

@@ -120,6 +120,8 @@ class PromptedRun {
   ScreenReporter& reporter() { return reporter_; }
   TextWriter& output() { return output_; }
   FieldDelimiter delimiter() const { return delimiter_; }
+  // The capture's name as typed, by which it was opened.
+  const std::string& inputName() const { return input_name_; }
 
  private:
   Status startAfterBanner();
@@ -132,6 +134,7 @@ class PromptedRun {
   ScreenReporter reporter_;
   TextWriter output_;
   FieldDelimiter delimiter_ = FieldDelimiter::kSpace;
+  std::string input_name_;
 };
 
 // Ends a program's run: shows the status's line, if any, and gives the

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Measures the suite on generated captures and prints a table: wall time
-# (median of RUNS), throughput, the ratio to reading the file alone (cat
-# to /dev/null; cp for ORBSIFT's copy) and peak memory.
+# (median of RUNS), throughput, the ratio to reading the capture alone (cat
+# to /dev/null), the ratio to a floor, and peak memory. The floor of a
+# table program is its I/O: cat of the capture plus writing as many bytes
+# as the program wrote with dd bs=1M into the same directory; ORBSIFT's
+# floor is cp of the capture.
 #
 #   scripts/bench.sh [MEGABYTES ...]      default: 100 400
 #
-# Environment: RUNS (default 3), WOD_RECORDS (default "250000 1000000"),
-# TLM_FRAMES (default "250000 1000000"). Captures are made in
+# Environment: RUNS (default 3), WOD_RECORDS (default "250000 1000000
+# 10000000"), TLM_FRAMES (default "250000 1000000"). Captures are made in
 # scratch/bench with the capture builder and kept for the next run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +18,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 runs=${RUNS:-3}
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(100 400)
-read -r -a wod_records <<<"${WOD_RECORDS:-250000 1000000}"
+read -r -a wod_records <<<"${WOD_RECORDS:-250000 1000000 10000000}"
 read -r -a tlm_frames <<<"${TLM_FRAMES:-250000 1000000}"
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -27,34 +30,68 @@ mkdir -p "$work"
 
 # median_run CMD: runs CMD (a shell command line, run in $work/run) RUNS
 # times; sets WALL (median seconds) and RSS (largest peak, KB).
+# The wall time is taken here (time's own has 10 ms steps), less SPAWN,
+# the median cost of starting an empty command the same way.
+SPAWN=0
 median_run() {
-  local walls=() rss=0 out
+  local walls=() rss=0 out start end
   for ((i = 0; i < runs; i++)); do
-    if ! out=$(cd "$work/run" && /usr/bin/time -f '%e %M' bash -c "$1" 2>&1 >/dev/null); then
+    start=$EPOCHREALTIME
+    if ! out=$(cd "$work/run" && /usr/bin/time -f '%M' bash -c "$1" 2>&1 >/dev/null); then
       printf 'bench: failed: %s\n%s\n' "$1" "$out" >&2
       exit 1
     fi
+    end=$EPOCHREALTIME
     out=$(tail -1 <<<"$out")
-    walls+=("${out% *}")
-    if [ "${out#* }" -gt "$rss" ]; then rss=${out#* }; fi
+    walls+=("$(awk -v s="$start" -v e="$end" -v o="$SPAWN" 'BEGIN { w = e - s - o; printf "%.4f", (w > 0.0001 ? w : 0.0001) }')")
+    if [ "$out" -gt "$rss" ]; then rss=$out; fi
   done
   WALL=$(printf '%s\n' "${walls[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p")
   RSS=$rss
 }
 
-row() {  # row LABEL AMOUNT UNIT BASE_WALL BASE_NAME
-  local rate ratio
-  rate=$(awk -v a="$2" -v w="$WALL" 'BEGIN { printf (a / (w > 0 ? w : 0.01) >= 10000 ? "%.0f" : "%.1f"), a / (w > 0 ? w : 0.01) }')
-  ratio=$(awk -v w="$WALL" -v b="$4" 'BEGIN { printf "%.1f", (b > 0 ? w / b : 0) }')
-  printf '| %-44s | %8.2f s | %10s %-9s | %5sx %-4s | %8d KB |\n' \
-    "$1" "$WALL" "$rate" "$3" "$ratio" "$5" "$RSS"
+# io_floor CAPTURE OUTPUT: sets FLOOR to the median wall of reading CAPTURE
+# and writing as many bytes as OUTPUT (in $work/run) holds.
+io_floor() {
+  local bytes wall=$WALL rss=$RSS
+  bytes=$(stat -c %s "$work/run/$2")
+  median_run "rm -f FLOOR.TMP; cat $1 >/dev/null && dd if=/dev/zero of=FLOOR.TMP bs=1M count=$bytes iflag=count_bytes status=none"
+  rm -f "$work/run/FLOOR.TMP"
+  FLOOR=$WALL
+  WALL=$wall
+  RSS=$rss
+}
+
+ratio() { awk -v w="$1" -v b="$2" 'BEGIN { printf (w / b >= 10 ? "%.0fx" : "%.2fx"), w / b }'; }
+
+# row LABEL AMOUNT UNIT [FLOOR_WALL FLOOR_NAME [RECORDS]]: one line for the
+# last median_run; $cat_wall is the cat of the same capture. With RECORDS
+# the peak memory is also given per record.
+row() {
+  local rate floor="" memory="$RSS KB"
+  rate=$(awk -v a="$2" -v w="$WALL" 'BEGIN { printf (a / w >= 10000 ? "%.0f" : "%.1f"), a / w }')
+  if [ $# -ge 5 ]; then floor="$(ratio "$WALL" "$4") $5"; fi
+  if [ $# -ge 6 ]; then
+    memory="$memory, $(awk -v k="$RSS" -v n="$6" 'BEGIN { printf "%.1f", k * 1024 / n }') B/record"
+  fi
+  printf '| %-46s | %8.3f s | %10s %-9s | %6s cat | %-10s | %-26s |\n' \
+    "$1" "$WALL" "$rate" "$3" "$(ratio "$WALL" "$cat_wall")" "$floor" "$memory"
 }
 
 header() {
-  printf '| %-44s | %10s | %20s | %11s | %11s |\n' "run" "wall" "throughput" \
-    "vs base" "peak memory"
-  printf '|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..46})" "------------" \
-    "----------------------" "-------------" "-------------"
+  printf '| %-46s | %10s | %20s | %10s | %-10s | %-26s |\n' "run" "wall" \
+    "throughput" "vs cat" "vs floor" "peak memory"
+  printf '|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..48})" "------------" \
+    "----------------------" "------------" "------------" \
+    "----------------------------"
+}
+
+# table_run LABEL AMOUNT UNIT CAPTURE CMD [RECORDS]: a table program that
+# writes OUT.TXT, with its I/O floor.
+table_run() {
+  median_run "rm -f OUT.TXT; $5"
+  io_floor "$4" OUT.TXT
+  row "$1" "$2" "$3" "$FLOOR" I/O ${6:+"$6"}
 }
 
 size_mb() { awk -v b="$(stat -c %s "$work/$1")" 'BEGIN { printf "%.1f", b / 1e6 }'; }
@@ -71,6 +108,17 @@ fresh_run_dir() {
   cp examples/PACCOEF examples/LUCOEF examples/WEBCOEF "$work/run"
 }
 
+# cat_base NAME: the capture into the page cache, and cat_wall.
+cat_base() {
+  cat "$work/$1" >/dev/null
+  median_run "cat $1 >/dev/null"
+  cat_wall=$WALL
+}
+
+mkdir -p "$work/run"
+median_run "true"
+SPAWN=$WALL
+
 for mb in "${sizes[@]}"; do
   name="MIX${mb}.RAW"
   capture "$name" mixed --seed 1 --megabytes "$mb"
@@ -78,20 +126,18 @@ for mb in "${sizes[@]}"; do
   ln "$work/$name" "$work/run/$name"
   megabytes=$(size_mb "$name")
   printf '\n### Mixed capture of %s MB (%s)\n\n' "$megabytes" "$name"
-  cat "$work/$name" >/dev/null  # into the page cache
   header
-  median_run "cat $name >/dev/null"
-  cat_wall=$WALL
-  row "cat to /dev/null" "$megabytes" MB/s "$cat_wall" cat
+  cat_base "$name"
+  row "cat to /dev/null" "$megabytes" MB/s
   median_run "cp $name COPY.RAW && rm COPY.RAW"
   cp_wall=$WALL
-  row "cp" "$megabytes" MB/s "$cp_wall" cp
-  median_run "rm -f OUT.TXT; printf '$name\nOUT.TXT\n' | $bin/flagdump"
-  row "FLAGDUMP (STATUS frames)" "$megabytes" MB/s "$cat_wall" cat
-  median_run "rm -f OUT.TXT; printf '$name\nOUT.TXT\n' | $bin/orbtab /c"
-  row "ORBTAB /c (both passes, sort, table)" "$megabytes" MB/s "$cat_wall" cat
-  median_run "rm -f OUT.TXT; printf '$name\nOUT.TXT\n1' | $bin/valtab /c"
-  row "VALTAB /c, all channels" "$megabytes" MB/s "$cat_wall" cat
+  row "cp" "$megabytes" MB/s
+  table_run "FLAGDUMP (STATUS frames)" "$megabytes" MB/s "$name" \
+    "printf '$name\nOUT.TXT\n' | $bin/flagdump"
+  table_run "ORBTAB /c (both passes, sort, table)" "$megabytes" MB/s "$name" \
+    "printf '$name\nOUT.TXT\n' | $bin/orbtab /c"
+  table_run "VALTAB /c, all channels" "$megabytes" MB/s "$name" \
+    "printf '$name\nOUT.TXT\n1' | $bin/valtab /c"
   # ORBSIFT scans to the first WODCH frame and copies the capture.
   mkdir -p "$work/run/sift"
   ln "$work/$name" "$work/run/sift/04191305.16R"
@@ -108,10 +154,9 @@ for n in "${wod_records[@]}"; do
   capture "$name" wod --records "$n" --seed 1
   fresh_run_dir
   ln "$work/$name" "$work/run/$name"
-  median_run "cat $name >/dev/null"
-  cat_wall=$WALL
-  median_run "rm -f OUT.TXT; printf '$name\nOUT.TXT\n' | $bin/orbtab"
-  row "ORBTAB, $n records ($(size_mb "$name") MB)" "$n" records/s "$cat_wall" cat
+  cat_base "$name"
+  table_run "ORBTAB, $n records ($(size_mb "$name") MB)" "$n" records/s \
+    "$name" "printf '$name\nOUT.TXT\n' | $bin/orbtab" "$n"
 done
 
 printf '\n### VALTAB on captures of TLM frames only\n\n'
@@ -121,9 +166,8 @@ for n in "${tlm_frames[@]}"; do
   capture "$name" tlm --frames "$n" --seed 1
   fresh_run_dir
   ln "$work/$name" "$work/run/$name"
-  median_run "cat $name >/dev/null"
-  cat_wall=$WALL
-  median_run "rm -f OUT.TXT; printf '$name\nOUT.TXT\n1' | $bin/valtab"
-  row "VALTAB all channels, $n frames ($(size_mb "$name") MB)" "$n" frames/s "$cat_wall" cat
+  cat_base "$name"
+  table_run "VALTAB all channels, $n frames ($(size_mb "$name") MB)" "$n" \
+    frames/s "$name" "printf '$name\nOUT.TXT\n1' | $bin/valtab"
 done
 rm -rf "$work/run"

@@ -5,7 +5,9 @@
 // A last argument runs that walk alone (for profiling).
 // Prints, for the plain read and for walks of each frame kind with its
 // decoder, the best time of ROUNDS runs and MB/s, then the peak resident
-// memory of the whole process. The file should be in the page cache (run a
+// memory of the whole process. The WOD walk reads records as long as the
+// capture's first WODCH list says, as ORBTAB does, and is left out when
+// the capture has none. The file should be in the page cache (run a
 // plain read first) so that both sides read from memory.
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -24,6 +26,7 @@
 #include "core/frame_header.h"
 #include "tlm/tlm_frames.h"
 #include "wod/wod_frames.h"
+#include "wod/wod_table.h"
 
 namespace {
 
@@ -43,7 +46,7 @@ double seconds(const std::function<void()>& work, int rounds) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: walk_bench CAPTURE [ROUNDS]\n");
+    std::fprintf(stderr, "usage: walk_bench CAPTURE [ROUNDS] [skip|tlm|wod]\n");
     return 2;
   }
   const std::string path = argv[1];
@@ -78,7 +81,14 @@ int main(int argc, char** argv) {
 
   tlm::TlmReading reading;
   wod::WodChannelList list;
-  list.count = 4;
+  bool have_list = false;
+  if (wanted("wod")) {
+    reporter.startFile("BENCH");
+    if (!stream.open(path).ok()) std::exit(1);
+    have_list =
+        wod::findFirstUsableChannelList(stream, reporter, reporter, &list);
+    if (!stream.close().ok()) std::exit(1);
+  }
   wod::WodRecordTable records;
   std::string name;
   size_t tlm_frames = 0, wod_records = 0;
@@ -98,28 +108,34 @@ int main(int argc, char** argv) {
                                     ++tlm_frames;
                                   }),
                              rounds);
-  double wod = !wanted("wod") ? 0
-                              : seconds(walk(core::FrameKind::kWodRecords,
-                                             [&](core::CaptureStream& s) {
-                                               records.reset();
-                                               readWodRecords(s, reporter, list,
-                                                              records, &name);
-                                               wod_records += records.count();
-                                             }),
-                                        rounds);
+  double wod =
+      !wanted("wod") || !have_list
+          ? 0
+          : seconds(walk(core::FrameKind::kWodRecords,
+                         [&](core::CaptureStream& s) {
+                           records.reset(list.count);
+                           readWodRecords(s, reporter, list, records, &name);
+                           wod_records += records.count();
+                         }),
+                    rounds);
 
   const double mb = bytes / 1e6;
   std::printf("capture: %s, %.1f MB\n", path.c_str(), mb);
   std::printf("%-34s %8.3f s %9.1f MB/s  %5.2fx of plain\n", "plain block read",
               plain, mb / plain, 1.0);
-  std::printf("%-34s %8.3f s %9.1f MB/s  %5.2fx\n",
-              "walk, STATUS frames skipped", skip, mb / skip, skip / plain);
-  std::printf("%-34s %8.3f s %9.1f MB/s  %5.2fx\n", "walk, TLM frames decoded",
-              tlm, mb / tlm, tlm / plain);
-  std::printf("%-34s %8.3f s %9.1f MB/s  %5.2fx\n", "walk, WOD frames decoded",
-              wod, mb / wod, wod / plain);
-  std::printf("TLM frames per walk: %zu, WOD records per walk: %zu\n",
-              tlm_frames / rounds, wod_records / rounds);
+  auto line = [&](const char* what, double took) {
+    if (took > 0) {
+      std::printf("%-34s %8.3f s %9.1f MB/s  %5.2fx\n", what, took, mb / took,
+                  took / plain);
+    }
+  };
+  line("walk, STATUS frames skipped", skip);
+  line("walk, TLM frames decoded", tlm);
+  line("walk, WOD frames decoded", wod);
+  if (wanted("wod") && !have_list) std::printf("no WODCH list: no WOD walk\n");
+  std::printf(
+      "TLM frames per walk: %zu, WOD records per walk: %zu (%d channels)\n",
+      tlm_frames / rounds, wod_records / rounds, list.count);
   struct rusage usage;
   getrusage(RUSAGE_SELF, &usage);
   std::printf("peak resident memory: %ld KB\n", usage.ru_maxrss);

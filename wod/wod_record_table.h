@@ -1,13 +1,14 @@
 // Every WOD record of a capture, gathered before anything is written so
-// that the table can be put in time order. Records are filled in place at
-// the next free index; one abandoned half-way is overwritten by the next.
+// that the table can be put in time order. A record is filled in place and
+// then committed; one abandoned half-way is overwritten by the next.
 #ifndef WOD_WOD_RECORD_TABLE_H_
 #define WOD_WOD_RECORD_TABLE_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
-#include <vector>
 
 namespace wod {
 
@@ -18,37 +19,76 @@ struct WodRecord {
   uint8_t samples[kMaxWodChannels] = {};
 };
 
-// Holds any number of records (no record is lost for want of room). They
-// live in blocks of 65,536 that are added as the records come and never
-// move, so memory grows with the records alone and no block is copied.
+// Holds as many records as memory allows. Each record is an 8-byte sort key
+// (its time above its reading-order index) in one flat array, which the
+// sort alone moves, and its samples, one byte per channel of the table's
+// width, in a second array that never moves: 12 bytes a record for four
+// channels. Both arrays grow by reallocation, which the C library does for
+// large blocks by remapping their pages rather than copying them.
 class WodRecordTable {
  public:
-  // Next free index back to 1: the table is empty (its blocks are kept).
-  void reset() { count_ = 0; }
+  // Next free index back to 1 and no failure: the table is empty. Samples
+  // past `channels` (at most 6) are not kept. Memory is kept for the same
+  // width.
+  void reset(int channels = kMaxWodChannels);
   // The record at the next free index, written in place by the reader.
-  WodRecord& nextFree() {
-    if ((count_ >> kBlockBits) == blocks_.size()) {
-      blocks_.push_back(std::make_unique<WodRecord[]>(kBlockRecords));
-    }
-    return at(count_);
+  WodRecord& nextFree() { return next_; }
+  // The record at the next free index is complete. False, the record
+  // dropped and outOfMemory() set, when the table cannot grow for it.
+  bool commit() {
+    if (count_ == capacity_ && !grow()) return false;
+    ++count_;
+    keys_.get()[count_] =
+        (uint64_t{static_cast<uint32_t>(next_.time) ^ kSign} << 32) |
+        (count_ - 1);
+    // All six bytes: the samples array ends in room for them, and a
+    // fixed-size copy is two stores where one of `width_` bytes is a call.
+    std::memcpy(samples_.get() + (count_ - 1) * width_, next_.samples,
+                kMaxWodChannels);
+    return true;
   }
-  // The record at the next free index is complete.
-  void commit() { ++count_; }
+  // A commit failed since the last reset: records are missing.
+  bool outOfMemory() const { return out_of_memory_; }
   size_t count() const { return count_; }
-  // Records 1 .. count().
-  const WodRecord& record(size_t r) const { return at(r - 1); }
-  WodRecord& record(size_t r) { return at(r - 1); }
+  // Record r of 1 .. count(); the samples past the width read as 0.
+  int32_t time(size_t r) const {
+    return static_cast<int32_t>(static_cast<uint32_t>(keys_.get()[r] >> 32) ^
+                                kSign);
+  }
+  const uint8_t* samples(size_t r) const {
+    return samples_.get() + (keys_.get()[r] & kIndexMask) * width_;
+  }
+  WodRecord record(size_t r) const {
+    // Six bytes are there to read behind every record (see commit), and
+    // fixed-size copies need no call.
+    uint64_t bytes = 0;
+    std::memcpy(&bytes, samples(r), kMaxWodChannels);
+    bytes &= ~(~uint64_t{0} << (8 * width_));
+    WodRecord whole;
+    whole.time = time(r);
+    std::memcpy(whole.samples, &bytes, kMaxWodChannels);
+    return whole;
+  }
 
  private:
-  static constexpr size_t kBlockBits = 16;
-  static constexpr size_t kBlockRecords = size_t{1} << kBlockBits;
-  static constexpr size_t kBlockMask = kBlockRecords - 1;
-  WodRecord& at(size_t index) const {
-    return blocks_[index >> kBlockBits][index & kBlockMask];
-  }
+  friend void sortWodRecords(WodRecordTable& table);
+  struct Free {
+    void operator()(void* p) const { std::free(p); }
+  };
+  // Signed times as unsigned keys that compare in the same order.
+  static constexpr uint32_t kSign = 0x80000000u;
+  static constexpr uint64_t kIndexMask = 0xFFFFFFFFu;
+  bool grow();
 
-  std::vector<std::unique_ptr<WodRecord[]>> blocks_;
+  // keys_[1 .. count_]; keys_[0] is not used, so the heap's 1-based
+  // indexes need no adjusting.
+  std::unique_ptr<uint64_t[], Free> keys_;
+  std::unique_ptr<uint8_t[], Free> samples_;
+  size_t capacity_ = 0;  // records both arrays have room for
   size_t count_ = 0;
+  size_t width_ = kMaxWodChannels;
+  bool out_of_memory_ = false;
+  WodRecord next_;
 };
 
 // Heap sort of records 1..count into ascending time order. The order of

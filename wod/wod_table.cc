@@ -1,6 +1,7 @@
 #include "wod/wod_table.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "core/capture_stream.h"
@@ -49,7 +50,7 @@ bool gatherWodRecords(core::CaptureStream& stream,
                       core::DamageReporter& reporter,
                       const WodChannelList& list, WodRecordTable& table,
                       std::string* satellite_name) {
-  table.reset();
+  table.reset(list.count);
   bool seen = false;
   core::walkAllFrames(stream, reporter, core::FrameKind::kWodRecords,
                       [&](core::CaptureStream& s) {
@@ -260,6 +261,8 @@ core::Status runOrbtab(core::Console& console, core::ErrorLog& log,
                                     &satellite_name);
       },
       [&] {
+        if (table.outOfMemory())
+          return core::Status::IoError(ENOMEM, run.inputName());
         return have_wod ? writeTable(run, list, table, satellite_name)
                         : noWodStop(run);
       });
