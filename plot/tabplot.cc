@@ -357,7 +357,8 @@ Outcome runTabplot(const Options& options, std::FILE* diagnostics) {
   if (!labels.title.empty()) labels.title += ' ';
   labels.title += wod ? "Whole Orbit Data" : "telemetry";
   if (layout.satellite.empty()) labels.title[0] = wod ? 'W' : 'T';
-  labels.source = sourceText(found, bad_rows, options.table);
+  labels.source =
+      sourceText(found, bad_rows, core::resolveCaseBlind(options.table));
   for (size_t i : channels) {
     labels.panels.push_back(channelTitle(layout.titles, i));
     labels.notes.push_back(
