@@ -1,6 +1,7 @@
 #include "plot/svg_chart.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,8 @@ constexpr int kHeadingBand = 66;  // the picture's title and its details
 constexpr int kTitleBand = 22;    // a panel's title above its plot
 constexpr int kPanelGap = 14;
 constexpr int kAxisBand = 48;  // time labels and dates under the last panel
+// The first and last rows stand off the frame by this much.
+constexpr int kDataInset = 6;
 constexpr int kUsualPlotHeight = 120;
 constexpr int kMinPlotHeight = 40;
 // Pixels a time label and a value label need.
@@ -46,27 +49,24 @@ std::string coord(double v) {
 // Path numbers in tenths of a pixel, written short ("-3.4", "12", ".5")
 // with a blank only where the number would run into the one before.
 void appendTenths(std::string* d, int64_t tenths) {
-  char text[32];
-  int64_t magnitude = std::llabs(tenths);
-  int n;
-  if (magnitude % 10 == 0) {
-    n = std::snprintf(text, sizeof text, "%lld",
-                      static_cast<long long>(magnitude / 10));
-  } else if (magnitude < 10) {
-    n = std::snprintf(text, sizeof text, ".%lld",
-                      static_cast<long long>(magnitude));
-  } else {
-    n = std::snprintf(text, sizeof text, "%lld.%lld",
-                      static_cast<long long>(magnitude / 10),
-                      static_cast<long long>(magnitude % 10));
-  }
+  uint64_t magnitude = tenths < 0 ? 0 - static_cast<uint64_t>(tenths)
+                                  : static_cast<uint64_t>(tenths);
   if (tenths < 0) {
     d->push_back('-');
   } else if (!d->empty()) {
     char before = d->back();
     if ((before >= '0' && before <= '9') || before == '.') d->push_back(' ');
   }
-  d->append(text, static_cast<size_t>(n));
+  char text[24];
+  char* end = text;
+  if (magnitude >= 10) end = std::to_chars(text, text + 20, magnitude / 10).ptr;
+  if (magnitude % 10 != 0) {
+    *end++ = '.';
+    *end++ = static_cast<char>('0' + magnitude % 10);
+  } else if (magnitude < 10) {
+    *end++ = '0';
+  }
+  d->append(text, end);
 }
 
 void appendCommand(std::string* d, char command, int64_t a) {
@@ -235,6 +235,8 @@ bool chartGeometry(int width, int height, size_t panels, ChartGeometry* g,
   g->height = height != 0 ? height : heightFor(plot_height);
   g->plot_left = kMarginLeft;
   g->plot_width = width - kMarginLeft - kMarginRight;
+  g->data_left = g->plot_left + kDataInset;
+  g->data_width = g->plot_width - 2 * kDataInset;
   g->plot_height = plot_height;
   g->panels_top = kHeadingBand;
   g->panel_pitch = kTitleBand + plot_height + kPanelGap;
@@ -260,11 +262,11 @@ std::string renderChart(const ChartGeometry& g, const ChartLabels& labels,
   text(&svg, g.plot_left, 50, "font-size=\"13\" fill=\"#444444\"",
        span + " \u00b7 " + labels.source);
 
-  const TimeAxis time = timeAxis(begin, end, g.plot_width / kTimeLabelPitch);
+  const TimeAxis time = timeAxis(begin, end, g.data_width / kTimeLabelPitch);
   const double per_second =
-      static_cast<double>(g.plot_width) / static_cast<double>(end - begin);
+      static_cast<double>(g.data_width) / static_cast<double>(end - begin);
   auto timeX = [&](int64_t t) {
-    return std::floor(g.plot_left + (t - begin) * per_second) + 0.5;
+    return std::floor(g.data_left + (t - begin) * per_second) + 0.5;
   };
   const int right = g.plot_left + g.plot_width;
   for (size_t k = 0; k < g.panels; ++k) {
@@ -305,7 +307,7 @@ std::string renderChart(const ChartGeometry& g, const ChartLabels& labels,
     svg += "<path fill=\"none\" stroke=\"";
     svg += kGridColour;
     svg += "\" stroke-width=\"1\" d=\"" + grid + "\"/>\n";
-    drawChannel(&svg, {g.plot_left, top, g.plot_width, g.plot_height}, axis,
+    drawChannel(&svg, {g.data_left, top, g.data_width, g.plot_height}, axis,
                 reduction, k, kLineColours[k % std::size(kLineColours)]);
     // The frame lies just outside the plot's pixels.
     svg += "<rect class=\"frame\" x=\"" + coord(g.plot_left - 0.5) + "\" y=\"" +

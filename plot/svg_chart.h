@@ -20,13 +20,16 @@ inline constexpr int kMaxWidth = 16384;
 inline constexpr int kMaxHeight = 200000;
 
 // Where everything stands, in pixels. Panel k's plot area is the pixels
-// [plotLeft, plotLeft + plotWidth) x [plotTop(k), plotTop(k) + plotHeight);
-// its pixel columns are the reduction's columns.
+// [plot_left, plot_left + plot_width) x [plotTop(k), plotTop(k) +
+// plot_height); the data stand a little inside it, in the pixel columns
+// [data_left, data_left + data_width), which are the reduction's columns.
 struct ChartGeometry {
   int width = 0;
   int height = 0;
   int plot_left = 0;
   int plot_width = 0;
+  int data_left = 0;
+  int data_width = 0;
   int plot_height = 0;
   int panels_top = 0;   // top of the first panel's title band
   int panel_pitch = 0;  // from one panel's top to the next one's

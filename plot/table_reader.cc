@@ -75,7 +75,8 @@ bool fourDigits(const char* p, uint32_t* value) {
     *point = p++;
     const char* fraction = p;
     uint32_t four;
-    if (end - p >= 5 && !isDigit(p[4]) && fourDigits(p, &four)) {
+    if (end - p >= 4 && (end - p == 4 || !isDigit(p[4])) &&
+        fourDigits(p, &four)) {
       // The tables' own four decimals, in one step.
       mantissa = mantissa * 10000 + four;
       p += 4;
@@ -240,39 +241,63 @@ bool parseRowTime(const TableLayout& layout, std::string_view date,
   return true;
 }
 
+// The values of a space-delimited row as the programs write it: each
+// right-aligned in its field of 16 with four decimals. They are read from
+// their places; false when any field is otherwise, and the general reading
+// decides.
+bool readFixedFields(const char* field, size_t count, double* values) {
+  constexpr size_t kPoint = kSpaceField - kSpaceDecimals - 1;
+  for (size_t k = 0; k < count; ++k, field += kSpaceField) {
+    uint32_t fraction;
+    if (field[kPoint] != '.' || !fourDigits(field + kPoint + 1, &fraction)) {
+      return false;
+    }
+    // At most 11 whole digits: with the decimals an exact double.
+    int i = static_cast<int>(kPoint) - 1;
+    uint64_t whole = 0;
+    for (uint64_t unit = 1; i >= 0 && isDigit(field[i]); --i, unit *= 10) {
+      whole += static_cast<uint64_t>(field[i] - '0') * unit;
+    }
+    if (i == static_cast<int>(kPoint) - 1) return false;
+    bool negative = i >= 0 && field[i] == '-';
+    if (negative) --i;
+    // The blanks in front, the first eight in one word.
+    int blanks = i + 1, from = 0;
+    if (blanks >= 8) {
+      if (std::memcmp(field, "        ", 8) != 0) return false;
+      from = 8;
+    }
+    for (int j = from; j < blanks; ++j) {
+      if (field[j] != ' ') return false;
+    }
+    double v = static_cast<double>(whole * 10000 + fraction) / 1e4;
+    values[k] = negative ? -v : v;
+  }
+  return true;
+}
+
 // A space-delimited row: blank-separated fields. A value too wide for its
 // field of 16 touches the next one; the four decimals of the fixed-point
 // form tell where the first ends.
 LineKind parseSpaceRow(const TableLayout& layout, std::string_view line,
                        int64_t* seconds, double* values, std::string* why) {
+  // First the row as the programs write it: "hh:mm:ss" or "MM/DD/YY    "
+  // and "hh:mm:ss", two blanks, the fields.
+  const bool orbtab = layout.kind == TableKind::kOrbtab;
+  const size_t lead = orbtab ? 22 : 10;
+  const size_t wanted = layout.titles.size();
+  if (line.size() == lead + kSpaceField * wanted &&
+      line.substr(lead - 2, 2) == "  " &&
+      (!orbtab || line.substr(8, 4) == "    ") &&
+      parseRowTime(layout, orbtab ? line.substr(0, 8) : std::string_view(),
+                   line.substr(lead - 10, 8), seconds) &&
+      readFixedFields(line.data() + lead, wanted, values)) {
+    return LineKind::kRow;
+  }
   const char* p = line.data();
   const char* end = p + line.size();
   auto skipBlanks = [&] {
-    // The fields are mostly blanks: eight at a time, the first other byte
-    // found by its bit position.
-    constexpr uint64_t kEightBlanks = 0x2020202020202020;
-    for (;;) {
-      if (end - p >= 8) {
-        uint64_t word;
-        std::memcpy(&word, p, 8);
-        if constexpr (std::endian::native == std::endian::big) {
-          word = __builtin_bswap64(word);
-        }
-        uint64_t other = word ^ kEightBlanks;
-        if (other == 0) {
-          p += 8;
-          continue;
-        }
-        p += std::countr_zero(other) / 8;
-      } else {
-        while (p < end && *p == ' ') ++p;
-      }
-      if (p < end && *p == '\t') {
-        ++p;
-        continue;
-      }
-      return;
-    }
+    while (p < end && isBlank(*p)) ++p;
   };
   auto token = [&] {
     const char* start = p;
@@ -289,7 +314,6 @@ LineKind parseSpaceRow(const TableLayout& layout, std::string_view line,
   }
   std::string_view time = token();
   if (!parseRowTime(layout, date, time, seconds)) return bad(why, kNotNumbers);
-  const size_t wanted = layout.titles.size();
   size_t found = 0;
   for (;;) {
     skipBlanks();
@@ -313,10 +337,11 @@ LineKind parseSpaceRow(const TableLayout& layout, std::string_view line,
   return LineKind::kRow;
 }
 
-LineKind parseDelimitedRow(const TableLayout& layout, std::string_view line,
-                           int64_t* seconds, double* values, std::string* why,
-                           std::vector<std::string_view>* fields,
-                           std::string* scratch) {
+// A comma or tab row with quotes: split into unquoted fields first.
+LineKind parseQuotedRow(const TableLayout& layout, std::string_view line,
+                        int64_t* seconds, double* values, std::string* why,
+                        std::vector<std::string_view>* fields,
+                        std::string* scratch) {
   splitFields(line, layout.delimiter == Delimiter::kTab ? '\t' : ',', fields,
               scratch);
   const std::vector<std::string_view>& f = *fields;
@@ -338,6 +363,61 @@ LineKind parseDelimitedRow(const TableLayout& layout, std::string_view line,
   if (f.size() - lead != wanted) {
     return bad(why, wrongCount(f.size() - lead, wanted));
   }
+  return LineKind::kRow;
+}
+
+// A comma or tab row. Without quotes the values are read straight from
+// the line; the result is the same as splitting it first.
+LineKind parseDelimitedRow(const TableLayout& layout, std::string_view line,
+                           int64_t* seconds, double* values, std::string* why,
+                           std::vector<std::string_view>* fields,
+                           std::string* scratch) {
+  if (std::memchr(line.data(), '"', line.size()) != nullptr) {
+    return parseQuotedRow(layout, line, seconds, values, why, fields, scratch);
+  }
+  const char delimiter = layout.delimiter == Delimiter::kTab ? '\t' : ',';
+  const char* p = line.data();
+  const char* end = p + line.size();
+  // True when only empty fields follow (a spreadsheet's trailing ones).
+  auto emptyFrom = [&](const char* q) {
+    while (q < end && (isBlank(*q) || *q == delimiter)) ++q;
+    return q == end;
+  };
+  if (emptyFrom(p)) return LineKind::kBlank;
+  bool more = true;  // a further field follows
+  auto field = [&] {
+    const char* start = p;
+    const char* stop = static_cast<const char*>(
+        std::memchr(p, delimiter, static_cast<size_t>(end - p)));
+    more = stop != nullptr;
+    p = more ? stop + 1 : end;
+    return trim(std::string_view(start, (more ? stop : end) - start));
+  };
+  const bool orbtab = layout.kind == TableKind::kOrbtab;
+  std::string_view date = orbtab ? field() : std::string_view();
+  if (orbtab && isCountLine(date) && emptyFrom(p)) return LineKind::kBlank;
+  if (orbtab && !more) return bad(why, kNotNumbers);
+  std::string_view time = field();
+  if (!parseRowTime(layout, date, time, seconds)) return bad(why, kNotNumbers);
+  const size_t wanted = layout.titles.size();
+  size_t found = 0;
+  while (more) {
+    while (p < end && isBlank(*p)) ++p;
+    if (p == end || *p == delimiter) {
+      if (emptyFrom(p)) break;
+      return bad(why, kNotNumbers);
+    }
+    const char* point;
+    double v;
+    if (!scanNumber(p, end, &v, &point)) return bad(why, kNotNumbers);
+    while (p < end && isBlank(*p)) ++p;
+    if (p < end && *p != delimiter) return bad(why, kNotNumbers);
+    more = p < end;
+    if (more) ++p;
+    if (found < wanted) values[found] = v;
+    ++found;
+  }
+  if (found != wanted) return bad(why, wrongCount(found, wanted));
   return LineKind::kRow;
 }
 
@@ -464,6 +544,16 @@ bool readDateLine(const std::vector<std::string>& above, TableLayout* layout,
 }  // namespace
 
 bool parseTimeOfDay(std::string_view text, int64_t* seconds) {
+  auto d = [&](size_t i) { return static_cast<int64_t>(text[i] - '0'); };
+  if (text.size() == 8 && text[2] == ':' && text[5] == ':') {
+    for (size_t i : {0, 1, 3, 4, 6, 7}) {
+      if (!isDigit(text[i])) return false;
+    }
+    int64_t h = d(0) * 10 + d(1), m = d(3) * 10 + d(4), s = d(6) * 10 + d(7);
+    if (h > 23 || m > 59 || s > 59) return false;
+    *seconds = h * 3600 + m * 60 + s;
+    return true;
+  }
   std::string_view parts[3];
   int64_t h, m, s;
   if (!splitInto(text, ':', parts, 3) || !parseDigits(parts[0], 1, 2, &h) ||

@@ -341,7 +341,7 @@ Outcome runTabplot(const Options& options, std::FILE* diagnostics) {
 
   outcome = scanner.rewind();
   if (!outcome.ok()) return outcome;
-  ColumnReduction reduction(geometry.plot_width, channels, begin, end,
+  ColumnReduction reduction(geometry.data_width, channels, begin, end,
                             found.usual_interval > 0
                                 ? kGapIntervals * found.usual_interval
                                 : ColumnReduction::kNoBreaks);
@@ -353,10 +353,12 @@ Outcome runTabplot(const Options& options, std::FILE* diagnostics) {
 
   ChartLabels labels;
   const bool wod = layout.kind == TableKind::kOrbtab;
-  labels.title = layout.satellite;
-  if (!labels.title.empty()) labels.title += ' ';
-  labels.title += wod ? "Whole Orbit Data" : "telemetry";
-  if (layout.satellite.empty()) labels.title[0] = wod ? 'W' : 'T';
+  if (layout.satellite.empty()) {
+    labels.title = wod ? "Whole Orbit Data" : "Telemetry";
+  } else {
+    labels.title =
+        layout.satellite + (wod ? " Whole Orbit Data" : " telemetry");
+  }
   labels.source =
       sourceText(found, bad_rows, core::resolveCaseBlind(options.table));
   for (size_t i : channels) {

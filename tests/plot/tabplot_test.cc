@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "plot/svg_chart.h"
 #include "tests/support/test_dirs.h"
 #include "tools/capture_builder.h"
 
@@ -237,25 +238,6 @@ struct Picture {
   }
 };
 
-struct Box {
-  int left, top, width, height;
-};
-
-// The plot areas, from the frames drawn just outside them.
-std::vector<Box> plotBoxes(const std::string& svg) {
-  std::regex frame(
-      "class=\"frame\" x=\"([0-9.]+)\" y=\"([0-9.]+)\" width=\"([0-9]+)\" "
-      "height=\"([0-9]+)\"");
-  std::vector<Box> boxes;
-  for (std::sregex_iterator i(svg.begin(), svg.end(), frame), end; i != end;
-       ++i) {
-    boxes.push_back({static_cast<int>(std::stod((*i)[1]) + 0.5),
-                     static_cast<int>(std::stod((*i)[2]) + 0.5),
-                     std::stoi((*i)[3]) - 1, std::stoi((*i)[4]) - 1});
-  }
-  return boxes;
-}
-
 struct EndToEndCase {
   const char* name;
   std::string capture;
@@ -381,20 +363,29 @@ TEST_P(EndToEnd, EachPanelDrawsItsPassesAndNothingInTheGap) {
       png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr))
       << image.message;
 
-  const std::vector<Box> boxes = plotBoxes(svg);
-  ASSERT_EQ(boxes.size(), c.panels);
+  // Where the panels and their data stand.
+  plot::ChartGeometry g;
+  std::string why;
+  ASSERT_TRUE(plot::chartGeometry(plot::kDefaultWidth, 0, c.panels, &g, &why));
+  ASSERT_EQ(picture.width, g.width);
+  ASSERT_EQ(picture.height, g.height);
+  size_t frames = 0;
+  for (size_t at = 0;
+       (at = svg.find("class=\"frame\"", at)) != std::string::npos; ++at) {
+    ++frames;
+  }
+  ASSERT_EQ(frames, c.panels);
   const int64_t begin = c.passes.front().start, end = c.passes.back().last();
-  for (size_t k = 0; k < boxes.size(); ++k) {
+  auto columnX = [&](int64_t t) {
+    int64_t column = (t - begin) * g.data_width / (end - begin);
+    return g.data_left +
+           static_cast<int>(std::min<int64_t>(column, g.data_width - 1));
+  };
+  for (size_t k = 0; k < c.panels; ++k) {
     SCOPED_TRACE(testing::Message() << "panel " << k + 1);
-    const Box& b = boxes[k];
-    ASSERT_LE(b.left + b.width, picture.width);
-    ASSERT_LE(b.top + b.height, picture.height);
-    auto columnX = [&](int64_t t) {
-      int64_t column = (t - begin) * b.width / (end - begin);
-      return b.left + static_cast<int>(std::min<int64_t>(column, b.width - 1));
-    };
+    const int top = g.plotTop(k);
     auto drawnInColumn = [&](int x) {
-      for (int y = b.top; y < b.top + b.height; ++y) {
+      for (int y = top; y < top + g.plot_height; ++y) {
         if (picture.drawn(x, y)) return true;
       }
       return false;
