@@ -378,9 +378,13 @@ LineKind parseDelimitedRow(const TableLayout& layout, std::string_view line,
   const char delimiter = layout.delimiter == Delimiter::kTab ? '\t' : ',';
   const char* p = line.data();
   const char* end = p + line.size();
+  // Blanks around a field; a tab only where it does not part the fields.
+  auto blank = [delimiter](char c) {
+    return c == ' ' || (c == '\t' && delimiter != '\t');
+  };
   // True when only empty fields follow (a spreadsheet's trailing ones).
   auto emptyFrom = [&](const char* q) {
-    while (q < end && (isBlank(*q) || *q == delimiter)) ++q;
+    while (q < end && (blank(*q) || *q == delimiter)) ++q;
     return q == end;
   };
   if (emptyFrom(p)) return LineKind::kBlank;
@@ -402,7 +406,7 @@ LineKind parseDelimitedRow(const TableLayout& layout, std::string_view line,
   const size_t wanted = layout.titles.size();
   size_t found = 0;
   while (more) {
-    while (p < end && isBlank(*p)) ++p;
+    while (p < end && blank(*p)) ++p;
     if (p == end || *p == delimiter) {
       if (emptyFrom(p)) break;
       return bad(why, kNotNumbers);
@@ -410,7 +414,7 @@ LineKind parseDelimitedRow(const TableLayout& layout, std::string_view line,
     const char* point;
     double v;
     if (!scanNumber(p, end, &v, &point)) return bad(why, kNotNumbers);
-    while (p < end && isBlank(*p)) ++p;
+    while (p < end && blank(*p)) ++p;
     if (p < end && *p != delimiter) return bad(why, kNotNumbers);
     more = p < end;
     if (more) ++p;

@@ -100,17 +100,17 @@ std::vector<ReaderCase> readerCases() {
        {{at(1999, 12, 31, 23, 59, 59), {21.7692, 214}},
         {at(2000, 1, 1, 0, 0, 0), {-21.7692, 215}}}},
       {"OrbtabTab",
-       " \r\n \r\nLUSAT WOD dump of channels: 2A \r\n \r\n \r\n"
-       "Date\tTime (UTC)\tUNKNOWN\r\n\r\n"
-       "04/20/92\t01:10:00\t64.0000\r\n" +
+       " \r\n \r\nLUSAT WOD dump of channels: 2A 05 \r\n \r\n \r\n"
+       "Date\tTime (UTC)\tUNKNOWN\tBattery V\r\n\r\n"
+       "04/20/92\t01:10:00\t64.0000\t11.3750\r\n" +
            std::string(kWodCounts),
        TableKind::kOrbtab,
        Delimiter::kTab,
        "LUSAT",
-       {"UNKNOWN"},
-       {"2A"},
+       {"UNKNOWN", "Battery V"},
+       {"2A", "05"},
        0,
-       {{at(1992, 4, 20, 1, 10, 0), {64}}}},
+       {{at(1992, 4, 20, 1, 10, 0), {64, 11.375}}}},
       // Times that run back by more than 12 hours are the next day; a
       // smaller step back is the same day. Line 1 dates the last row.
       {"ValtabSpaceOverMidnight",
@@ -144,14 +144,17 @@ std::vector<ReaderCase> readerCases() {
         {clock(13, 6, 10), {-0.0577, 5.002}}}},
       {"ValtabTab",
        "PACSAT     4/19/1992     UTC\r\n \r\n \r\n"
-       "Time (UTC)\tRx D DISC\r\n \r\n13:05:09\t0.1221\r\n",
+       "Time (UTC)\tRx D DISC\tRx C DISC\r\n \r\n"
+       "13:05:09\t0.1221\t-0.0052\r\n"
+       "13:05:10\t 0.1221 \t-0.0052\t\t\r\n",
        TableKind::kValtab,
        Delimiter::kTab,
        "PACSAT",
-       {"Rx D DISC"},
+       {"Rx D DISC", "Rx C DISC"},
        {},
        apr19,
-       {{clock(13, 5, 9), {0.1221}}}},
+       {{clock(13, 5, 9), {0.1221, -0.0052}},
+        {clock(13, 5, 10), {0.1221, -0.0052}}}},
       // As a spreadsheet saves it again: LF, quoted fields, trailing empty
       // fields, numbers and dates in its own forms.
       {"SpreadsheetCsvOfOrbtab",
@@ -181,18 +184,21 @@ std::vector<ReaderCase> readerCases() {
        {},
        apr19,
        {{clock(13, 5, 9), {1, 2}}}},
-      // A value too wide for its field of 16 touches the next one.
-      {"SpaceValuesThatTouch",
+      // A value too wide for its field of 16 touches the next one; values
+      // in other forms than the programs' are read all the same.
+      {"SpaceValuesOutOfTheirFields",
        "PACSAT     4/19/1992     UTC\r\n \r\n \r\n"
        "Time (UTC)               A               B               C\r\n \r\n"
-       "13:05:09  12345678901234.000012.5000-1234567890123.4567\r\n",
+       "13:05:09  12345678901234.000012.5000-1234567890123.4567\r\n"
+       "13:05:10              1.25           1e+02         -2.5000\r\n",
        TableKind::kValtab,
        Delimiter::kSpace,
        "PACSAT",
        {"A", "B", "C"},
        {},
        apr19,
-       {{clock(13, 5, 9), {12345678901234.0, 12.5, -1234567890123.4567}}}},
+       {{clock(13, 5, 9), {12345678901234.0, 12.5, -1234567890123.4567}},
+        {clock(13, 5, 10), {1.25, 100, -2.5}}}},
       // CR alone ends a line too; a byte 26 ends the text.
       {"CrLineEndsAndEndOfText",
        "PACSAT     4/19/1992     UTC\r \r \rTime (UTC),A\r \r13:05:09,1\r"
