@@ -16,7 +16,11 @@ namespace {
 constexpr int kMarginLeft = 84;
 constexpr int kMarginRight = 28;
 constexpr int kHeadingBand = 66;  // the picture's title and its details
-constexpr int kTitleBand = 22;    // a panel's title above its plot
+// A picture of this many panels repeats the time labels above the first,
+// in a band of its own.
+constexpr size_t kPanelsForTopLabels = 6;
+constexpr int kTopLabelBand = 18;
+constexpr int kTitleBand = 22;  // a panel's title above its plot
 constexpr int kPanelGap = 14;
 constexpr int kAxisBand = 48;  // time labels and dates under the last panel
 // The first and last rows stand off the frame by this much.
@@ -213,7 +217,9 @@ bool chartGeometry(int width, int height, size_t panels, ChartGeometry* g,
     return false;
   }
   const int n = static_cast<int>(panels);
-  const int fixed = kHeadingBand + kAxisBand + (n - 1) * kPanelGap;
+  const bool top_labels = panels >= kPanelsForTopLabels;
+  const int heading = kHeadingBand + (top_labels ? kTopLabelBand : 0);
+  const int fixed = heading + kAxisBand + (n - 1) * kPanelGap;
   auto heightFor = [&](int64_t plot_height) {
     return fixed + n * (kTitleBand + plot_height);
   };
@@ -238,7 +244,8 @@ bool chartGeometry(int width, int height, size_t panels, ChartGeometry* g,
   g->data_left = g->plot_left + kDataInset;
   g->data_width = g->plot_width - 2 * kDataInset;
   g->plot_height = plot_height;
-  g->panels_top = kHeadingBand;
+  g->panels_top = heading;
+  g->top_labels = top_labels;
   g->panel_pitch = kTitleBand + plot_height + kPanelGap;
   g->panels = panels;
   return true;
@@ -336,6 +343,13 @@ std::string renderChart(const ChartGeometry& g, const ChartLabels& labels,
   svg += "<path stroke=\"";
   svg += kFrameColour;
   svg += "\" stroke-width=\"1\" d=\"" + marks + "\"/>\n";
+  if (g.top_labels) {
+    for (const TimeTick& tick : time.ticks) {
+      text(&svg, timeX(tick.seconds), kHeadingBand + 8,
+           "font-size=\"11\" fill=\"#555555\" text-anchor=\"middle\"",
+           tick.label);
+    }
+  }
   text(&svg, right, axis_top + 35,
        "font-size=\"11\" fill=\"#555555\" text-anchor=\"end\"",
        "UTC, ticks every " + time.step);

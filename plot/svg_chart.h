@@ -34,6 +34,7 @@ struct ChartGeometry {
   int panels_top = 0;   // top of the first panel's title band
   int panel_pitch = 0;  // from one panel's top to the next one's
   size_t panels = 0;
+  bool top_labels = false;  // time labels above the first panel too
   int plotTop(size_t panel) const;
   int axisTop() const;  // below the last panel: the time labels
 };

@@ -157,7 +157,7 @@ const char* usageText() {
          "  --width N        the picture's width in pixels (default 1200)\n"
          "  --height N       its height in pixels (default: 156 for each "
          "panel and\n"
-         "                   100 more)\n"
+         "                   100 more, 118 from 6 panels on)\n"
          "  --help           show this help and exit\n"
          "  --version        show the version and exit\n"
          "\n"
