@@ -631,6 +631,12 @@ Outcome TableScanner::readLayout() {
   Heading heading = Heading::kNone;
   while (heading != Heading::kTable && lines_.next(&line)) {
     if (lines_.lineNumber() > kHeadingSearchLines) break;
+    // A spreadsheet's "CSV UTF-8" starts with a byte order mark.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (lines_.lineNumber() == 1 &&
+        line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+      line.remove_prefix(kByteOrderMark.size());
+    }
     heading = lines_.tooLong()
                   ? Heading::kNone
                   : readHeading(line, &layout_, &fields_, &scratch_);

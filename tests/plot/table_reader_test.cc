@@ -156,7 +156,7 @@ std::vector<ReaderCase> readerCases() {
        {{clock(13, 5, 9), {0.1221, -0.0052}},
         {clock(13, 5, 10), {0.1221, -0.0052}}}},
       // As a spreadsheet saves it again: LF, quoted fields, trailing empty
-      // fields, numbers and dates in its own forms.
+      // fields, numbers and dates in its own forms, a byte order mark.
       {"SpreadsheetCsvOfOrbtab",
        ",,,\n,,,\n\"PACSAT WOD dump of channels: 0A 13 \",,,\n,,,\n,,,\n"
        "\"Date\",\"Time (UTC)\",\"+5 Volt Bus\",\"+Z Array V\"\n,,,\n"
@@ -174,7 +174,7 @@ std::vector<ReaderCase> readerCases() {
         {at(1992, 4, 19, 11, 41, 0), {5.0325, 15}},
         {at(1992, 4, 19, 9, 42, 0), {5, -0.4}}}},
       {"SpreadsheetCsvOfValtab",
-       "\"PACSAT     4/19/1992     UTC\",,\r\n,,\r\n,,\r\n"
+       "\xEF\xBB\xBF\"PACSAT     4/19/1992     UTC\",,\r\n,,\r\n,,\r\n"
        "Time (UTC),\"Temp, box\",\"A \"\"B\"\"\",\r\n,,\r\n"
        "13:05:09,1,2,\r\n",
        TableKind::kValtab,
