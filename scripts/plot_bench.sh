@@ -47,10 +47,10 @@ table TLM16.TXT valtab "" "$tlm\nTLM16.TXT\n$pick16"
 table TLM16.CSV valtab /c "$tlm\nTLM16.CSV\n$pick16"
 table WOD6.TXT orbtab "" "$wod\nWOD6.TXT\n"
 
-printf '| %-38s | %9s | %12s | %9s | %10s |\n' table size wall "peak memory" \
+printf '| %-38s | %9s | %12s | %11s | %10s |\n' table size wall "peak memory" \
   picture
 printf '|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..40})" "-----------" \
-  "--------------" "-----------" "------------"
+  "--------------" "-------------" "------------"
 for t in TLM16.TXT TLM16.CSV WOD6.TXT; do
   walls=()
   rss=0
@@ -63,7 +63,7 @@ for t in TLM16.TXT TLM16.CSV WOD6.TXT; do
   done
   wall=$(printf '%s\n' "${walls[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p")
   lines=$(wc -l <"$t")
-  printf '| %-38s | %6.0f MB | %10s s | %6d KB | %7d KB |\n' \
+  printf '| %-38s | %6.0f MB | %10s s | %8d KB | %7d KB |\n' \
     "$t ($lines lines)" "$(awk -v b="$(stat -c %s "$t")" 'BEGIN{print b/1e6}')" \
     "$wall" "$rss" "$(($(stat -c %s OUT.SVG) / 1024))"
 done
