@@ -13,7 +13,7 @@ root=$(pwd)
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$jobs" --target orbtab valtab flagdump retitle orbsift >/dev/null
+cmake --build build -j "$jobs" --target orbtab valtab flagdump retitle orbsift tabplot >/dev/null
 bin="$root/build/bin"
 
 demo="$root/scratch/demo"
@@ -65,6 +65,23 @@ show "$tables/PA_TLM.CSV" "$tables/WE_TLM.TXT"
 
 section "The logs of the three table programs"
 show "$tables/FLAGDUMP.LOG" "$tables/ORBTAB.LOG" "$tables/VALTAB.LOG"
+
+section "TABPLOT: the tables as pictures"
+# Each table beside its picture (the name's extension made .SVG); the comma
+# form of the PACSAT WOD table would take the same name, so it gets one.
+plot() {
+  local rc=0
+  (cd "$tables" && "$bin/tabplot" "$@" >"$demo/tabplot.screen" 2>&1) || rc=$?
+  printf -- '---- tabplot %s (exit code %d) ----\n' "$*" "$rc"
+  cat "$demo/tabplot.screen"
+}
+plot PA_WOD.TXT
+plot PA_WOD.CSV PA_WOD_C.SVG
+plot LU_WOD.TAB
+plot PA_TLM.CSV
+plot --channels '+5 Volt Bus,8.5V BUS' WE_TLM.TXT
+plot PA_STAT.TXT
+(cd "$tables" && ls -l ./*.SVG | awk '{print $5, $NF}')
 
 section "RETITLE: archive names for the captures of one extension"
 archive="$demo/archive"

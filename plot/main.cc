@@ -1,0 +1,28 @@
+// TABPLOT: a table of ORBTAB or VALTAB as an SVG picture.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "plot/tabplot.h"
+
+int main(int argc, char** argv) {
+  plot::CommandLine line =
+      plot::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  switch (line.action) {
+    case plot::Action::kHelp:
+      std::fputs(plot::usageText(), stdout);
+      return 0;
+    case plot::Action::kVersion:
+      std::puts(plot::kVersionText);
+      return 0;
+    case plot::Action::kRefuse:
+      std::fprintf(stderr, "%s\nTry 'tabplot --help'.\n",
+                   line.refusal.message().c_str());
+      return line.refusal.exitCode();
+    case plot::Action::kRun:
+      break;
+  }
+  plot::Outcome outcome = plot::runTabplot(line.options, stderr);
+  if (!outcome.ok()) std::fprintf(stderr, "%s\n", outcome.message().c_str());
+  return outcome.exitCode();
+}
