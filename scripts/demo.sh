@@ -43,7 +43,8 @@ run() {
 # coefficient files.
 tables="$demo/tables"
 mkdir -p "$tables"
-cp examples/*.RAW examples/PACCOEF examples/LUCOEF examples/WEBCOEF "$tables"
+cp examples/*.RAW examples/PACCOEF examples/LUCOEF examples/WEBCOEF examples/DOVE \
+  "$tables"
 
 section "FLAGDUMP: the status bytes of a PACSAT pass"
 run "$tables" flagdump 'PA920419.RAW\nPA_STAT.TXT\n' flagdump
@@ -55,13 +56,14 @@ run "$tables" orbtab-comma 'PA920419.RAW\nPA_WOD.CSV\n' orbtab /c
 run "$tables" orbtab-tab 'LU920420.RAW\nLU_WOD.TAB\n' orbtab /t
 show "$tables/PA_WOD.TXT" "$tables/PA_WOD.CSV" "$tables/LU_WOD.TAB"
 
-section "VALTAB: all telemetry channels, comma delimited; three chosen channels"
+section "VALTAB: all telemetry channels, comma and tab delimited; three chosen channels"
 # Key 1 takes all channels. Key 2 opens the channel menu, where A and D
 # (the channels' first characters) pick channels 0A and 0D, Down Down
 # Enter the channel two below 0D, and End Enter chooses DONE.
 run "$tables" valtab-all 'PA920419.RAW\nPA_TLM.CSV\n1' valtab /c
+run "$tables" valtab-dove 'DO920421.RAW\nDO_TLM.TAB\n1' valtab /t
 run "$tables" valtab-some 'WE920422.RAW\nWE_TLM.TXT\n2AD\0P\0P\r\0O\r' valtab
-show "$tables/PA_TLM.CSV" "$tables/WE_TLM.TXT"
+show "$tables/PA_TLM.CSV" "$tables/DO_TLM.TAB" "$tables/WE_TLM.TXT"
 
 section "The logs of the three table programs"
 show "$tables/FLAGDUMP.LOG" "$tables/ORBTAB.LOG" "$tables/VALTAB.LOG"
@@ -80,6 +82,7 @@ plot PA_WOD.CSV PA_WOD_C.SVG
 plot LU_WOD.TAB
 plot PA_TLM.CSV
 plot --channels '+5 Volt Bus,8.5V BUS' WE_TLM.TXT
+plot --channels '+Z Array V,S Band Tx Temp,S Band Tx I' DO_TLM.TAB
 plot PA_STAT.TXT
 (cd "$tables" && ls -l ./*.SVG | awk '{print $5, $NF}')
 

@@ -4,7 +4,7 @@
 // The passes are made up but plausible: raw counts near what the
 // calibration gives for a healthy spacecraft, times as the spacecraft
 // clock sends them. PACCOEF follows the published PACSAT equations;
-// LUCOEF and WEBCOEF are illustrative, not flight calibrations.
+// LUCOEF, WEBCOEF and DOVE are illustrative, not flight calibrations.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -160,6 +160,23 @@ const std::vector<Coefficient> kWeber = {
     {"Bat 1 V", "+1.8225", "-0.0038046", "0.000", "Volts"},
     {"Bat 2 V", "+1.9418", "-0.0046890", "0.000", "Volts"},
 };
+
+// Illustrative DOVE calibration, channels 00..17: PACSAT's equations for
+// the bus the two share, receivers and batteries of its own, and the S-band
+// transmitter in place of LO Monitor I and GASFET Bias I.
+std::vector<Coefficient> doveCalibration() {
+  std::vector<Coefficient> lines = kPacsat;
+  lines[0x00] = {"Rx D DISC", "+9.310", "-0.09020", "0.000", "kHz"};
+  lines[0x02] = {"Rx C DISC", "+9.250", "-0.09180", "0.000", "kHz"};
+  lines[0x04] = {"Rx B DISC", "+9.720", "-0.08870", "0.000", "kHz"};
+  lines[0x06] = {"Rx A DISC", "+9.650", "-0.09100", "0.000", "kHz"};
+  lines[0x08] = {"Rx E/F DISC", "+10.640", "-0.09850", "0.000", "kHz"};
+  lines[0x0F] = {"S Band Tx Temp", "+100.40", "-0.6020", "0.000", "Deg. C"};
+  lines[0x11] = {"S Band Tx I", "+0.000", "+0.00120", "0.000", "Amps"};
+  lines[0x16] = {"Bat 1 V", "+1.8150", "-0.0037900", "0.000", "Volts"};
+  lines[0x17] = {"Bat 2 V", "+1.9300", "-0.0046200", "0.000", "Volts"};
+  return lines;
+}
 
 // ---------------------------------------------------------------------
 // Passes
@@ -477,6 +494,7 @@ int main(int argc, char** argv) {
       {"PACCOEF", coefficientFile(kPacsat)},
       {"LUCOEF", coefficientFile(kLusat)},
       {"WEBCOEF", coefficientFile(kWeber)},
+      {"DOVE", coefficientFile(doveCalibration())},
   };
   for (const ExampleFile& f : files) {
     cb::FileSink out((dir / f.name).string());
