@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/program_info.h"
 #include "plot/tabplot.h"
 
 int main(int argc, char** argv) {
@@ -13,7 +14,8 @@ int main(int argc, char** argv) {
       std::fputs(plot::usageText(), stdout);
       return 0;
     case plot::Action::kVersion:
-      std::puts(plot::kVersionText);
+      std::printf("tabplot (Microsat telemetry tools) %s\n",
+                  core::suiteVersion());
       return 0;
     case plot::Action::kRefuse:
       std::fprintf(stderr, "%s\nTry 'tabplot --help'.\n",

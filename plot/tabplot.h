@@ -14,8 +14,6 @@
 
 namespace plot {
 
-inline constexpr char kVersionText[] = "tabplot 1.0";
-
 struct Options {
   std::string table;
   std::string output;    // empty: beside the table, extension .SVG

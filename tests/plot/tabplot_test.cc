@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/program_info.h"
 #include "plot/svg_chart.h"
 #include "tests/support/test_dirs.h"
 #include "tools/capture_builder.h"
@@ -76,7 +77,8 @@ TEST_F(TabplotRun, HelpAndVersion) {
             0u);
   RunResult version = run({"--version"});
   EXPECT_EQ(version.exit_code, 0);
-  EXPECT_EQ(version.output, "tabplot 1.0\n");
+  EXPECT_EQ(version.output, std::string("tabplot (Microsat telemetry tools) ") +
+                                core::suiteVersion() + "\n");
 }
 
 TEST_F(TabplotRun, RefusesABadCommandLineWithOneLine) {
