@@ -1,7 +1,9 @@
 #include "wod/wod_table.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "core/capture_stream.h"
 #include "core/console.h"
@@ -254,12 +256,23 @@ core::Status runOrbtab(core::Console& console, core::ErrorLog& log,
   WodRecordTable table;
   std::string satellite_name;
   bool have_wod = false;
+  bool out_of_memory = false;
   return run.finish(
       [&](core::CaptureStream& capture) {
-        have_wod = gatherWodRecords(capture, run.reporter(), list, table,
-                                    &satellite_name);
+        // The one place where memory grows with the capture.
+        try {
+          have_wod = gatherWodRecords(capture, run.reporter(), list, table,
+                                      &satellite_name);
+        } catch (const std::bad_alloc&) {
+          out_of_memory = true;
+          table = WodRecordTable();  // what it held, for the end of the run
+        }
       },
       [&] {
+        if (out_of_memory) {
+          return run.stopWithEmptyOutput(
+              core::Status::IoError(ENOMEM, run.captureName()));
+        }
         return have_wod ? writeTable(run, list, table, satellite_name)
                         : noWodStop(run);
       });

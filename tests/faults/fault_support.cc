@@ -100,7 +100,6 @@ bool makeReadOnlyDirectory(const std::string& path, bool link_allowed,
 
 FileSizeLimit::FileSizeLimit(rlim_t bytes) {
   getrlimit(RLIMIT_FSIZE, &saved_);
-  saved_handler_ = std::signal(SIGXFSZ, SIG_IGN);
   rlimit limit = saved_;
   limit.rlim_cur = bytes;
   if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
@@ -108,10 +107,7 @@ FileSizeLimit::FileSizeLimit(rlim_t bytes) {
   }
 }
 
-FileSizeLimit::~FileSizeLimit() {
-  setrlimit(RLIMIT_FSIZE, &saved_);
-  std::signal(SIGXFSZ, saved_handler_);
-}
+FileSizeLimit::~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
 
 Snapshot takeSnapshot(const std::string& dir) {
   Snapshot snapshot;

@@ -37,9 +37,8 @@ bool makeReadOnlyDirectory(const std::string& path, bool link_allowed,
 bool takeWritePermission(const std::string& path, std::string* why);
 
 // While it lives, files written by programs started from this process stop
-// growing at `bytes`: a write beyond fails with EFBIG (File too large), as
-// on a full device. SIGXFSZ is ignored meanwhile, so the write fails
-// instead of killing the program.
+// growing at `bytes`, as under `ulimit -f`. The programs meet it with
+// SIGXFSZ at its default disposition, as a user's do.
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes);
@@ -49,7 +48,6 @@ class FileSizeLimit {
 
  private:
   rlimit saved_;
-  void (*saved_handler_)(int);
 };
 
 // Every entry below a directory: its kind, permission bits, size, and its

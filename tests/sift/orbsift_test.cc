@@ -312,14 +312,18 @@ TEST_F(OrbsiftTest, AnUnknownSatelliteNeedsItsDirectory) {
   makeDir("WOD/PACSAT");
   write("WOD/PACSAT/PACSAT.SUM", "earlier");
 
+  // Without one the capture is reported, logged and not copied.
   test_support::RunResult result = run();
-  EXPECT_EQ(result.exit_code, 2);
-  EXPECT_NE(result.output.find(
-                "I/O error 2 (No such file or directory): WOD/DOVE/X.17R"),
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_NE(result.output.find("File: X.17R - No WOD directory for DOVE\n"),
             std::string::npos)
       << result.output;
-  EXPECT_EQ(file("ORBSIFT.LOG"), kCommonLogHeader);
+  const std::string row = "X.17R        0        0        0\r\n";
+  EXPECT_EQ(file("ORBSIFT.LOG"), kCommonLogHeader + row);
   EXPECT_EQ(file("WOD/PACSAT/PACSAT.SUM"), "earlier");
+  EXPECT_EQ(tree(dir_.path() + "/WOD"),
+            (std::vector<std::string>{"LUSAT/", "PACSAT/", "PACSAT/PACSAT.SUM",
+                                      "WEBER/"}));
 
   // A directory of that name inside WOD takes the copy; no list holds it.
   makeDir("WOD/dove");
@@ -330,8 +334,7 @@ TEST_F(OrbsiftTest, AnUnknownSatelliteNeedsItsDirectory) {
             (std::vector<std::string>{"LUSAT/", "PACSAT/", "PACSAT/PACSAT.SUM",
                                       "WEBER/", "dove/", "dove/X.17R"}));
   EXPECT_EQ(file("WOD/PACSAT/PACSAT.SUM"), "earlier");
-  EXPECT_EQ(file("ORBSIFT.LOG"), std::string(kCommonLogHeader) +
-                                     "X.17R        0        0        0\r\n");
+  EXPECT_EQ(file("ORBSIFT.LOG"), kCommonLogHeader + row + row);
 }
 
 TEST(OrbsiftHostileNameTest, NothingIsWrittenOutsideTheTree) {
@@ -343,10 +346,9 @@ TEST(OrbsiftHostileNameTest, NothingIsWrittenOutsideTheTree) {
     test_support::writeFile(dir.file("H.16R"), capture);
     ASSERT_EQ(::mkdir(dir.file("x").c_str(), 0777), 0);
     test_support::RunResult result = runProgram(orbsift(), {}, "", dir.path());
-    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.exit_code, 0) << result.output;
     EXPECT_NE(result.output.find(
-                  std::string("I/O error 2 (No such file or directory): WOD/") +
-                  name + "/H.16R"),
+                  std::string("File: H.16R - No WOD directory for ") + name),
               std::string::npos)
         << result.output;
     EXPECT_EQ(readFile(dir.file("H.16R")), capture);
@@ -385,10 +387,9 @@ TEST_F(OrbsiftTest, AFullDiskEndsTheRunAndLeavesNoShortCopy) {
   write("WOD/PACSAT/BIG.16R", "the earlier copy");
   write("WOD/PACSAT/PACSAT.SUM", "earlier");
   // Files may grow to 64 blocks of 512 bytes: the log fits, the copy not.
-  test_support::RunResult result = runProgram(
-      "/bin/sh",
-      {"-c", "ulimit -f 64 && trap '' XFSZ && exec \"$0\"", orbsift()}, "",
-      dir_.path());
+  test_support::RunResult result =
+      runProgram("/bin/sh", {"-c", "ulimit -f 64 && exec \"$0\"", orbsift()},
+                 "", dir_.path());
   EXPECT_EQ(result.exit_code, 27) << result.output;
   EXPECT_NE(
       result.output.find("I/O error 27 (File too large): WOD/PACSAT/BIG.16R"),
