@@ -337,6 +337,26 @@ TEST_F(OrbsiftTest, AnUnknownSatelliteNeedsItsDirectory) {
   EXPECT_EQ(file("ORBSIFT.LOG"), kCommonLogHeader + row + row);
 }
 
+TEST_F(OrbsiftTest, ACopyOfThisRunIsReplacedUnderItsSpelling) {
+  // Two captures whose names differ in letter case only: the second copy
+  // replaces the first, which the run made, under the first one's name.
+  const std::string lower = CaptureBuilder().wodch("PACSAT", {1}).take();
+  const std::string upper = CaptureBuilder().wodch("PACSAT", {2}).take();
+  write("a.16r", lower);
+  write("A.16R", upper);
+  test_support::RunResult result = run();
+  ASSERT_EQ(result.exit_code, 0) << result.output;
+  const std::string summary = file("WOD/PACSAT/PACSAT.SUM");
+  const size_t first = sizeof kSummaryHead - 1;
+  const std::string first_name = summary.substr(first, 5);
+  ASSERT_TRUE(first_name == "a.16r" || first_name == "A.16R") << summary;
+  std::vector<std::string> entries = {first_name, "PACSAT.SUM"};
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(tree(dir_.path() + "/WOD/PACSAT"), entries);
+  EXPECT_EQ(file("WOD/PACSAT/" + first_name),
+            first_name == "a.16r" ? upper : lower);
+}
+
 TEST(OrbsiftHostileNameTest, NothingIsWrittenOutsideTheTree) {
   // Each name would lead out of WOD/<satellite> if it were taken as a path.
   for (const char* name : {"..", ".", "../x", "x/..", "/tmp", "../..", "x/"}) {
