@@ -369,7 +369,9 @@ TEST_P(DirectoryReadsTest, DoNotGrowWithTheCaptures) {
   const RunResult result = test_support::runProgram(
       "/bin/sh",
       {"-c",
+       // LeakSanitizer cannot work under ptrace.
        "command -v strace >/dev/null || exit 200; "
+       "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
        "exec strace -qq -e trace=getdents64 -o \"$0\" \"$1\" 16R",
        trace, test_support::binaryPath(GetParam())},
       "", dir_.path());
