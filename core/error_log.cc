@@ -75,7 +75,7 @@ Status ErrorLog::create(const std::vector<std::string>& header) {
   }
   const Status placed =
       written ? renameNoReplace(scratch, name_) : Status::IoError(error, name_);
-  if (placed.ok()) return placed;
+  if (placed.ok()) return Status::Ok();
   ::unlink(scratch.c_str());
   std::string found;
   if (placed.exitCode() == EEXIST && findFirstFile(name_, &found)) {
