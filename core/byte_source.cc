@@ -17,9 +17,8 @@ FileSource::~FileSource() {
 Status FileSource::open(std::string_view name) {
   if (fd_ >= 0) ::close(fd_);
   name_ = std::string(name);
-  fd_ = ::open(resolveCaseBlind(name).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) return Status::IoError(errno, name);
-  return Status::Ok();
+  // Never waits on a FIFO or device: only a regular file is read.
+  return openRegularFile(name, O_RDONLY, &fd_);
 }
 
 size_t FileSource::read(uint8_t* into, size_t size, Status* error) {

@@ -26,7 +26,7 @@ class ByteSource {
   virtual Status close() = 0;
 };
 
-// A file opened by name (resolved without regard to letter case).
+// A regular file opened by name (resolved without regard to letter case).
 class FileSource : public ByteSource {
  public:
   FileSource() = default;

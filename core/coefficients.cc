@@ -1,40 +1,62 @@
 #include "core/coefficients.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include "core/dos_files.h"
-#include "core/text_file.h"
 
 namespace core {
 
-CoefficientTable parseCoefficientText(std::string_view text) {
-  CoefficientTable table;
-  text = text.substr(0, text.find('\x1a'));
-  size_t i = 0;
-  while (table.lines.size() < kMaxCoefficientLines) {
-    while (i < text.size() && static_cast<unsigned char>(text[i]) <= 32) ++i;
-    if (i == text.size()) break;
-    size_t end = i;
-    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
-    std::string line(text.substr(i, std::min(end - i, kCoefficientLineLength)));
-    if (table.lines.size() < 16) {
-      line.insert(line.begin(), ' ');
-      if (line.size() > kCoefficientLineLength)
-        line.resize(kCoefficientLineLength);
+void CoefficientParser::add(std::string_view piece) {
+  for (char c : piece) {
+    if (done_) return;
+    if (c == '\x1a') {
+      end();
+      return;
     }
-    table.lines.push_back(std::move(line));
-    i = end;
+    if (!in_line_) {
+      if (static_cast<unsigned char>(c) <= 32) continue;
+      in_line_ = true;
+      line_.clear();
+    } else if (c == '\r' || c == '\n') {
+      endLine();
+      continue;
+    }
+    if (line_.size() < kCoefficientLineLength) line_.push_back(c);
   }
-  return table;
+}
+
+void CoefficientParser::end() {
+  if (in_line_) endLine();
+  done_ = true;
+}
+
+void CoefficientParser::endLine() {
+  in_line_ = false;
+  if (table_.lines.size() < 16) {
+    line_.insert(line_.begin(), ' ');
+    if (line_.size() > kCoefficientLineLength) {
+      line_.resize(kCoefficientLineLength);
+    }
+  }
+  table_.lines.push_back(std::move(line_));
+  line_.clear();
+  if (table_.lines.size() == kMaxCoefficientLines) done_ = true;
+}
+
+CoefficientTable parseCoefficientText(std::string_view text) {
+  CoefficientParser parser;
+  parser.add(text);
+  parser.end();
+  return parser.table();
 }
 
 namespace {
@@ -46,17 +68,6 @@ bool isPlainName(std::string_view name) {
          name.find('\0') == std::string_view::npos;
 }
 
-// "Opens" as DOS would: an ordinary file that can be opened for reading.
-// A directory or an unreadable file is not taken, so the next name is tried.
-bool opensForReading(const std::string& name) {
-  int fd = ::open(resolveCaseBlind(name).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  ::close(fd);
-  return regular;
-}
-
 std::string tableFileName(std::string_view satellite_name) {
   if (satellite_name == "PACSAT") return "PACCOEF";
   if (satellite_name == "LUSAT") return "LUCOEF";
@@ -64,23 +75,46 @@ std::string tableFileName(std::string_view satellite_name) {
   return std::string(satellite_name);
 }
 
+// "Opens" as DOS would: a regular file that can be opened for reading.
+// Anything else is not taken, so the next name is tried.
+int openForReading(std::string_view name) {
+  if (!isPlainName(name)) return -1;
+  int fd;
+  return openRegularFile(name, O_RDONLY, &fd).ok() ? fd : -1;
+}
+
 }  // namespace
 
 Status loadCoefficients(std::string_view satellite_name,
                         CoefficientTable* table) {
-  std::string name;
-  if (isPlainName(satellite_name) &&
-      opensForReading(std::string(satellite_name))) {
-    name = std::string(satellite_name);
-  } else {
-    std::string fallback = tableFileName(satellite_name);
-    if (isPlainName(fallback) && opensForReading(fallback)) name = fallback;
+  std::string name(satellite_name);
+  int fd = openForReading(name);
+  if (fd < 0) {
+    name = tableFileName(satellite_name);
+    fd = openForReading(name);
   }
-  if (name.empty()) return Status::NotFound();
-  std::string text;
-  Status status = readTextFile(name, &text);
-  if (!status.ok()) return status;
-  *table = parseCoefficientText(text);
+  if (fd < 0) return Status::NotFound();
+  return readCoefficientFile(fd, name, table);
+}
+
+Status readCoefficientFile(int fd, std::string_view name,
+                           CoefficientTable* table) {
+  CoefficientParser parser;
+  char block[4096];
+  while (!parser.done()) {
+    ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      return Status::IoError(error, name);
+    }
+    if (n == 0) break;
+    parser.add(std::string_view(block, static_cast<size_t>(n)));
+  }
+  parser.end();
+  if (::close(fd) != 0) return Status::IoError(errno, name);
+  *table = parser.table();
   return Status::Ok();
 }
 

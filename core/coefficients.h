@@ -30,19 +30,44 @@ struct CoefficientTable {
   }
 };
 
-// The lines of a coefficient file's text: characters of code 32 or less
-// in front of a line are passed over (so blank lines do not count), a line
-// ends at CR, LF or the end, keeps 80 characters, and the first 16 lines
-// get one space in front (then kept to 80). Lines past the 101st are
-// ignored.
+// Turns the text of a coefficient file, given in pieces of any size, into
+// its lines: characters of code 32 or less in front of a line are passed
+// over (so blank lines do not count), a line ends at CR, LF or the end,
+// keeps 80 characters, and the first 16 lines get one space in front (then
+// kept to 80). A byte 26 ends the text; so does the 101st line, as no
+// further line is kept.
+class CoefficientParser {
+ public:
+  void add(std::string_view piece);
+  // No more text will come.
+  void end();
+  // Nothing more of the text can change the table.
+  bool done() const { return done_; }
+  const CoefficientTable& table() const { return table_; }
+
+ private:
+  void endLine();
+  CoefficientTable table_;
+  std::string line_;
+  bool in_line_ = false;
+  bool done_ = false;
+};
+
 CoefficientTable parseCoefficientText(std::string_view text);
 
 // The coefficient file of a satellite: a file named like the satellite is
 // tried first (only for a plain name), then PACCOEF, LUCOEF or WEBCOEF for
-// PACSAT, LUSAT or WEBER (other names: the name itself). NotFound when
-// neither opens.
+// PACSAT, LUSAT or WEBER (other names: the name itself). Only a regular
+// file that opens for reading is taken; a directory, FIFO or device is
+// passed over without waiting on it. NotFound when neither name gives one.
+// The file is read only as far as its table needs, however large it is.
 Status loadCoefficients(std::string_view satellite_name,
                         CoefficientTable* table);
+
+// The table of an open coefficient file, read from its descriptor; errors
+// are named `name`.
+Status readCoefficientFile(int fd, std::string_view name,
+                           CoefficientTable* table);
 
 // Columns of a loaded line (1-based) where the terms begin.
 inline constexpr size_t kConstantColumn = 22;

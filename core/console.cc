@@ -33,11 +33,12 @@ void MemoryScreen::bell() {
   transcript_ += '\a';
 }
 
-bool MemoryScreen::readLine(std::string* line) {
+bool MemoryScreen::readLine(std::string* line, size_t keep) {
   if (next_line_ >= lines_.size()) return false;
-  *line = lines_[next_line_++];
-  write(*line);
+  const std::string& typed = lines_[next_line_++];
+  write(typed);
   endLine();
+  *line = typed.substr(0, keep);
   return true;
 }
 

@@ -93,9 +93,11 @@ class Console {
   virtual bool monochrome() const { return false; }
 
   // Reads one typed line without its line end (LF ends it, a CR before the
-  // LF is dropped). The line is echoed as a terminal would echo it, so the
-  // cursor ends at column 1 of the next row. False when input has ended.
-  virtual bool readLine(std::string* line) = 0;
+  // LF is dropped) and keeps its first `keep` characters; the rest is read
+  // and dropped, never stored, however long the line. The line is echoed
+  // whole as a terminal would echo it, so the cursor ends at column 1 of
+  // the next row. False when input has ended.
+  virtual bool readLine(std::string* line, size_t keep) = 0;
   // Reads one key (raw, no echo on a terminal). Terminal sequences for the
   // arrow and paging keys, and a 0 byte followed by a scan code, arrive as
   // extended keys; CR and LF both arrive as Enter (13). False at end of
@@ -174,7 +176,7 @@ class MemoryScreen : public Console {
   void setAttribute(uint8_t attribute) override { attribute_ = attribute; }
   uint8_t attribute() const override { return attribute_; }
   void setCursorVisible(bool visible) override { cursor_visible_ = visible; }
-  bool readLine(std::string* line) override;
+  bool readLine(std::string* line, size_t keep) override;
   bool readKey(Key* key) override;
 
   // The 80 characters of a row (1-based), trailing blanks removed.

@@ -21,12 +21,12 @@ enum class Damage {
 };
 
 // The damage found in the current input file, in the order of the log row.
-// 32-bit, so that a large capture's counts are logged whole instead of
-// wrapping at 32767.
+// 64-bit, so that a large capture's counts are logged whole instead of
+// wrapping (at 32767 on DOS; a 40 GB capture can hold billions of frames).
 struct FileErrorCounts {
-  uint32_t corrupt_data = 0;
-  uint32_t frame_length = 0;
-  uint32_t call_sign = 0;
+  uint64_t corrupt_data = 0;
+  uint64_t frame_length = 0;
+  uint64_t call_sign = 0;
 };
 
 class DamageReporter {

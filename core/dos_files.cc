@@ -146,6 +146,79 @@ std::string resolveCaseBlind(std::string_view path) {
   return resolved;
 }
 
+Status openRegularFile(std::string_view path, int flags, int* fd) {
+  *fd = ::open(resolveCaseBlind(path).c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+  if (*fd < 0) return Status::IoError(errno, path);
+  struct stat st;
+  int error = 0;
+  if (fstat(*fd, &st) != 0) {
+    error = errno;
+  } else if (S_ISDIR(st.st_mode)) {
+    error = EISDIR;
+  } else if (!S_ISREG(st.st_mode)) {
+    error = ENXIO;
+  }
+  if (error == 0) return Status::Ok();
+  ::close(*fd);
+  *fd = -1;
+  return Status::IoError(error, path);
+}
+
+namespace {
+
+std::string upperCase(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) c = upper(c);
+  return key;
+}
+
+}  // namespace
+
+DirectoryIndex::DirectoryIndex(std::string directory)
+    : directory_(std::move(directory)) {
+  DIR* d = opendir(directory_.empty() ? "." : directory_.c_str());
+  if (d == nullptr) return;
+  while (dirent* e = readdir(d)) {
+    names_as_read_.emplace_back(e->d_name);
+    by_key_[upperCase(e->d_name)].emplace_back(e->d_name);
+  }
+  closedir(d);
+}
+
+bool DirectoryIndex::contains(std::string_view name) const {
+  return by_key_.count(upperCase(name)) != 0;
+}
+
+std::string DirectoryIndex::spelling(std::string_view name) const {
+  auto found = by_key_.find(upperCase(name));
+  if (found == by_key_.end()) return std::string(name);
+  for (const std::string& spelt : found->second) {
+    if (spelt == name) return spelt;
+  }
+  return found->second.front();
+}
+
+void DirectoryIndex::add(std::string_view name) {
+  std::vector<std::string>& spellings = by_key_[upperCase(name)];
+  for (const std::string& spelt : spellings) {
+    if (spelt == name) return;
+  }
+  spellings.emplace_back(name);
+}
+
+void DirectoryIndex::remove(std::string_view name) {
+  auto found = by_key_.find(upperCase(name));
+  if (found == by_key_.end()) return;
+  std::vector<std::string>& spellings = found->second;
+  for (auto it = spellings.begin(); it != spellings.end(); ++it) {
+    if (*it == name) {
+      spellings.erase(it);
+      break;
+    }
+  }
+  if (spellings.empty()) by_key_.erase(found);
+}
+
 DirectorySearch::DirectorySearch(std::string_view pattern)
     : directory_(resolveCaseBlind(directoryPart(pattern))),
       pattern_(namePart(pattern)) {
@@ -156,21 +229,24 @@ DirectorySearch::~DirectorySearch() {
   if (dir_ != nullptr) closedir(dir_);
 }
 
+bool isFoundBySearch(std::string_view directory, std::string_view pattern,
+                     std::string_view entry) {
+  if (entry.empty() || entry[0] == '.' || !isDosName(entry)) return false;
+  if (!matchesDosPattern(pattern, entry)) return false;
+  // stat follows links: a link to a regular file counts, one to a
+  // directory does not.
+  struct stat st;
+  return stat(joinPath(directory, entry).c_str(), &st) == 0 &&
+         S_ISREG(st.st_mode);
+}
+
 bool DirectorySearch::next(std::string* name) {
   if (dir_ == nullptr) return false;
   while (dirent* e = readdir(dir_)) {
-    std::string_view entry = e->d_name;
-    if (entry.empty() || entry[0] == '.' || !isDosName(entry)) continue;
-    if (!matchesDosPattern(pattern_, entry)) continue;
-    // stat follows links: a link to a regular file counts, one to a
-    // directory does not.
-    struct stat st;
-    if (stat(joinPath(directory_, entry).c_str(), &st) != 0 ||
-        !S_ISREG(st.st_mode)) {
-      continue;
+    if (isFoundBySearch(directory_, pattern_, e->d_name)) {
+      *name = e->d_name;
+      return true;
     }
-    *name = std::string(entry);
-    return true;
   }
   return false;
 }
@@ -197,22 +273,42 @@ bool makeDirectory(std::string_view path) {
   return ::mkdir(resolveCaseBlind(path).c_str(), 0777) == 0;
 }
 
-Status renameNoReplace(std::string_view from, std::string_view to) {
-  if (existsCaseBlind(to)) return Status::IoError(EEXIST, to);
-  std::string source = resolveCaseBlind(from);
-  std::string target =
-      joinPath(resolveCaseBlind(directoryPart(to)), namePart(to));
+namespace {
+
+// 0, or the errno of a rename that never replaces `target`.
+int renameWithoutReplacing(const std::string& source,
+                           const std::string& target) {
   if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(),
                   RENAME_NOREPLACE) == 0) {
-    return Status::Ok();
+    return 0;
   }
-  if (errno != EINVAL && errno != ENOSYS) return Status::IoError(errno, from);
+  if (errno != EINVAL && errno != ENOSYS) return errno;
   // File systems without RENAME_NOREPLACE: a hard link fails on an
   // existing name just as well.
-  if (::link(source.c_str(), target.c_str()) != 0) {
-    return Status::IoError(errno, from);
-  }
-  if (::unlink(source.c_str()) != 0) return Status::IoError(errno, from);
+  if (::link(source.c_str(), target.c_str()) != 0) return errno;
+  if (::unlink(source.c_str()) != 0) return errno;
+  return 0;
+}
+
+}  // namespace
+
+Status renameNoReplace(std::string_view from, std::string_view to) {
+  if (existsCaseBlind(to)) return Status::IoError(EEXIST, to);
+  const int error = renameWithoutReplacing(
+      resolveCaseBlind(from),
+      joinPath(resolveCaseBlind(directoryPart(to)), namePart(to)));
+  return error == 0 ? Status::Ok() : Status::IoError(error, from);
+}
+
+Status renameNoReplace(DirectoryIndex& index, std::string_view from,
+                       std::string_view to) {
+  if (index.contains(to)) return Status::IoError(EEXIST, to);
+  const std::string source = index.spelling(from);
+  const int error = renameWithoutReplacing(joinPath(index.directory(), source),
+                                           joinPath(index.directory(), to));
+  if (error != 0) return Status::IoError(error, from);
+  index.remove(source);
+  index.add(to);
   return Status::Ok();
 }
 

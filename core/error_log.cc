@@ -1,8 +1,13 @@
 #include "core/error_log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "core/dos_files.h"
 #include "core/table_text.h"
-#include "core/text_file.h"
+#include "core/unfinished_files.h"
 
 namespace core {
 
@@ -30,19 +35,83 @@ Status ErrorLog::open(const std::vector<std::string>& header) {
     name_ = std::string(directoryPart(name_)) + found;
     return Status::Ok();
   }
-  TextWriter writer;
-  Status status = writer.createNew(name_);
-  if (!status.ok()) return status;
-  for (const std::string& line : header) writer.writeLine(line);
-  return writer.close();
+  return create(header);
+}
+
+namespace {
+
+// All of `size` bytes, or false with errno set.
+bool writeAll(int fd, const char* bytes, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+Status ErrorLog::create(const std::vector<std::string>& header) {
+  std::string text;
+  for (const std::string& line : header) text += line + "\r\n";
+  const std::string path =
+      resolveCaseBlind(directoryPart(name_)) + std::string(namePart(name_));
+  UnfinishedFile unfinished;
+  std::string scratch;
+  const int fd = createScratchFile(AT_FDCWD, path, &unfinished, &scratch);
+  if (fd < 0) return Status::IoError(errno, name_);
+  bool written = writeAll(fd, text.data(), text.size());
+  int error = errno;
+  if (::close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  const Status placed =
+      written ? renameNoReplace(scratch, name_) : Status::IoError(error, name_);
+  if (placed.ok()) return Status::Ok();
+  ::unlink(scratch.c_str());
+  std::string found;
+  if (placed.exitCode() == EEXIST && findFirstFile(name_, &found)) {
+    // Another run made the log meanwhile: its header stands, rows go there.
+    name_ = std::string(directoryPart(name_)) + found;
+    return Status::Ok();
+  }
+  return Status::IoError(placed.exitCode(), name_);
 }
 
 Status ErrorLog::appendLine(std::string_view line) {
-  TextWriter writer;
-  Status status = writer.openAppend(name_);
+  const std::string row = std::string(line) + "\r\n";
+  int fd;
+  Status status = openRegularFile(name_, O_WRONLY | O_APPEND, &fd);
   if (!status.ok()) return status;
-  writer.writeLine(line);
-  return writer.close();
+  ssize_t n;
+  do {
+    n = ::write(fd, row.data(), row.size());
+  } while (n < 0 && errno == EINTR);
+  int error = 0;
+  if (n < 0) {
+    error = errno;
+  } else if (static_cast<size_t>(n) < row.size()) {
+    // The rest goes after it only to learn why the row did not go whole;
+    // when that fails too, the row is taken back.
+    const off_t start = ::lseek(fd, 0, SEEK_CUR) - n;
+    if (!writeAll(fd, row.data() + n, row.size() - n)) {
+      error = errno;
+      if (start >= 0) {
+        int ignored = ::ftruncate(fd, start);
+        (void)ignored;
+      }
+    }
+  }
+  if (::close(fd) != 0 && error == 0) error = errno;
+  return error == 0 ? Status::Ok() : Status::IoError(error, name_);
 }
 
 Status openErrorLog(ErrorLog& log) { return log.open(); }
@@ -50,7 +119,7 @@ Status openErrorLog(ErrorLog& log) { return log.open(); }
 std::string formatLogRow(std::string_view file_name,
                          const FileErrorCounts& counts) {
   std::string row(file_name);
-  for (uint32_t count :
+  for (uint64_t count :
        {counts.corrupt_data, counts.frame_length, counts.call_sign}) {
     row += rightAligned(std::to_string(count), 9);
   }

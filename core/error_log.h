@@ -26,11 +26,18 @@ class ErrorLog {
 
   // Makes sure the log exists: when no file of its name is found (letter
   // case aside) it is created with `header`; an existing one is untouched.
+  // A new log is never seen without its whole header: the header is
+  // written to a hidden scratch file that is then renamed into place
+  // without replacing anything; when another run placed its log first,
+  // that one is taken.
   Status open(const std::vector<std::string>& header = commonLogHeader());
-  // Appends one line (CR LF added); the log is open only for the write.
+  // Appends one line (CR LF added) in one write; the log is open only for
+  // the write. A write that fails (a full device, the file size limit)
+  // takes back what it wrote, so that the log only ever holds whole rows.
   Status appendLine(std::string_view line);
 
  private:
+  Status create(const std::vector<std::string>& header);
   std::string name_;
 };
 

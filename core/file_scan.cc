@@ -11,12 +11,16 @@ std::string searchExtension(const std::vector<std::string>& args,
   return args[0].substr(0, 3);
 }
 
-std::vector<std::string> scanDirectory(std::string_view extension) {
+std::vector<std::string> scanDirectory(const DirectoryIndex& index,
+                                       std::string_view extension) {
   std::vector<std::string> names;
   if (extension.find('/') != std::string_view::npos) return names;
-  DirectorySearch search("*." + std::string(extension));
-  std::string name;
-  while (search.next(&name)) names.push_back(name);
+  const std::string pattern = "*." + std::string(extension);
+  for (const std::string& entry : index.namesAsRead()) {
+    if (isFoundBySearch(index.directory(), pattern, entry)) {
+      names.push_back(entry);
+    }
+  }
   return names;
 }
 

@@ -12,18 +12,20 @@
 namespace core {
 
 class Console;
+class DirectoryIndex;
 
 // The first three characters of the first argument (args excludes the
 // program name), `fallback` without one.
 std::string searchExtension(const std::vector<std::string>& args,
                             std::string_view fallback);
 
-// The ordinary files of the current directory that match "*." and the
-// extension, in the order the directory yields them. They are all taken
-// before the caller changes anything: a file renamed or copied meanwhile
-// must not come round again. An extension holding "/" matches nothing, as
-// no DOS name holds one.
-std::vector<std::string> scanDirectory(std::string_view extension);
+// The ordinary files of the index's directory that match "*." and the
+// extension, in the order the directory yielded them when the index read
+// it. They are all taken before the caller changes anything: a file
+// renamed or copied meanwhile must not come round again. An extension
+// holding "/" matches nothing, as no DOS name holds one.
+std::vector<std::string> scanDirectory(const DirectoryIndex& index,
+                                       std::string_view extension);
 
 // Clears each row from column 1 to its end.
 void clearRows(Console& console, std::initializer_list<int> rows);

@@ -46,20 +46,12 @@ FieldDelimiter readDelimiterOption(Console& console,
   return delimiter;
 }
 
-namespace {
-
-bool readName(Console& console, std::string* name) {
-  if (!console.readLine(name)) return false;
-  if (name->size() > kFileNameLength) name->resize(kFileNameLength);
-  return true;
-}
-
-}  // namespace
-
 Status promptInputFile(Console& console, InputFile* input) {
   for (;;) {
     console.write("Input File Name:   ");
-    if (!readName(console, &input->typed)) return Status::InputEnded();
+    if (!console.readLine(&input->typed, kFileNameLength)) {
+      return Status::InputEnded();
+    }
     if (input->typed == "Q" || input->typed == "q") {
       console.bell();
       console.writeLine("User ABORT!");
@@ -78,7 +70,7 @@ Status promptOutputFile(Console& console, const InputFile& input,
                         std::string* output) {
   for (;;) {
     console.write("Output File Name:  ");
-    if (!readName(console, output)) return Status::InputEnded();
+    if (!console.readLine(output, kFileNameLength)) return Status::InputEnded();
     std::string existing;
     if (!findFirstFile(*output, &existing)) return Status::Ok();
     console.clearScreen();
@@ -120,7 +112,7 @@ Status PromptedRun::startAfterBanner() {
   std::string output;
   status = promptOutputFile(console_, input, &output);
   if (!status.ok()) return status;
-  input_name_ = input.typed;
+  capture_name_ = input.typed;
   status = capture_.open(input.typed);
   if (!status.ok()) return status;
   return output_.createNew(output);
@@ -154,6 +146,10 @@ Status PromptedRun::abort(std::string_view reason) {
 }
 
 Status PromptedRun::stopWithEmptyOutput(const Status& why) {
+  if (why.isInputEnded()) {
+    output_.discard();
+    return why;
+  }
   Status closed = output_.close();
   return closed.ok() ? why : closed;
 }

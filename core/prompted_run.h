@@ -61,7 +61,9 @@ Status promptOutputFile(Console& console, const InputFile& input,
 // prompt. Its steps, in order: start; a first walk over the capture; the
 // program's own work between the walks, which may stop the run; finish,
 // which runs the second walk and ends with the log row. Every stop after
-// start leaves the output file as created, empty, and writes no log row.
+// start leaves the output file as created, empty, and writes no log row,
+// except the end of input in a menu, which removes it. Until the output
+// file is closed whole, a signal that ends the program removes it too.
 class PromptedRun {
  public:
   // `header_capacity`: characters of header text, 30 in ORBTAB, else 80.
@@ -112,16 +114,17 @@ class PromptedRun {
   // "Program Aborted!".
   Status abort(std::string_view reason);
   // Ends the run with `why` (a stop, or an error) and the output file
-  // closed; a failed close is reported instead of an own stop.
+  // closed; a failed close is reported instead of an own stop. When `why`
+  // is the end of input, the output file is removed instead.
   Status stopWithEmptyOutput(const Status& why);
 
   Console& console() { return console_; }
   CaptureStream& capture() { return capture_; }
+  // The capture's name as typed, by which it was opened.
+  const std::string& captureName() const { return capture_name_; }
   ScreenReporter& reporter() { return reporter_; }
   TextWriter& output() { return output_; }
   FieldDelimiter delimiter() const { return delimiter_; }
-  // The capture's name as typed, by which it was opened.
-  const std::string& inputName() const { return input_name_; }
 
  private:
   Status startAfterBanner();
@@ -132,9 +135,9 @@ class PromptedRun {
   ErrorLog& log_;
   CaptureStream capture_;
   ScreenReporter reporter_;
+  std::string capture_name_;
   TextWriter output_;
   FieldDelimiter delimiter_ = FieldDelimiter::kSpace;
-  std::string input_name_;
 };
 
 // Ends a program's run: shows the status's line, if any, and gives the

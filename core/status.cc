@@ -13,7 +13,8 @@ Status Status::IoError(int error_number, std::string_view name) {
 }
 
 Status Status::InputEnded() {
-  return Status(1, "Input ended: no more keys or lines to read.");
+  return Status(1, "Input ended: no more keys or lines to read.",
+                Kind::kInputEnded);
 }
 
 }  // namespace core

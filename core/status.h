@@ -22,20 +22,22 @@ class Status {
   static Status InputEnded();
   // What was looked for is not there; the caller shows why and stops (as
   // an end of the run it is an own stop).
-  static Status NotFound() { return Status(0, "", true); }
+  static Status NotFound() { return Status(0, "", Kind::kNotFound); }
 
   bool ok() const { return exit_code_ < 0; }
-  bool isNotFound() const { return not_found_; }
+  bool isNotFound() const { return kind_ == Kind::kNotFound; }
+  bool isInputEnded() const { return kind_ == Kind::kInputEnded; }
   int exitCode() const { return ok() ? 0 : exit_code_; }
   // The line to show before the program ends; empty for an own stop.
   const std::string& message() const { return message_; }
 
  private:
-  Status(int code, std::string message, bool not_found = false)
-      : exit_code_(code), message_(std::move(message)), not_found_(not_found) {}
+  enum class Kind { kOther, kNotFound, kInputEnded };
+  Status(int code, std::string message, Kind kind = Kind::kOther)
+      : exit_code_(code), message_(std::move(message)), kind_(kind) {}
   int exit_code_ = -1;
   std::string message_;
-  bool not_found_ = false;
+  Kind kind_ = Kind::kOther;
 };
 
 }  // namespace core

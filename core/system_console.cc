@@ -1,6 +1,11 @@
 // The consoles of a running program over file descriptors 0 and 1, and the
 // guard that puts the terminal back on every way out and while the program
-// is stopped.
+// is stopped, and removes the files a run left unfinished when a signal
+// ends it.
+//
+// A write that would pass the file size limit fails (EFBIG) instead of
+// killing the program, and a standard output whose reader has gone is
+// written no more: SIGXFSZ and SIGPIPE are ignored.
 //
 // Resizes and continues after a stop are only noted by their handlers
 // (a flag and a byte down a pipe that wakes the wait for input); the
@@ -22,6 +27,7 @@
 #include "core/key_decoder.h"
 #include "core/line_editor.h"
 #include "core/screen_picture.h"
+#include "core/unfinished_files.h"
 
 namespace core {
 namespace {
@@ -46,6 +52,8 @@ struct TerminalGuard {
   volatile sig_atomic_t event_pending = 0;
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t continued = 0;
+  // Standard output's reader has gone (EPIPE): nothing more is written.
+  volatile sig_atomic_t output_gone = 0;
 };
 TerminalGuard g_guard;
 
@@ -60,7 +68,6 @@ constexpr char kRegionResetSequence[] =
     "\x1b"
     "7\x1b[r\x1b"
     "8";
-constexpr int kGuardedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void restoreTermios() {
   if (g_guard.termios_changed) {
@@ -70,6 +77,7 @@ void restoreTermios() {
 }
 
 void writeOut(const char* bytes, size_t size) {
+  if (g_guard.output_gone) return;
   ssize_t ignored = ::write(STDOUT_FILENO, bytes, size);
   (void)ignored;
 }
@@ -92,6 +100,7 @@ void putTerminalBack(bool clear) {
 // process with the signal's own status.
 void onSignal(int signal_number) {
   int saved_errno = errno;
+  removeUnfinishedFiles();
   putTerminalBack(g_guard.menu_shown || g_guard.notice_shown);
   errno = saved_errno;
   raise(signal_number);
@@ -164,7 +173,9 @@ void installGuard() {
       isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &g_guard.as_started) == 0;
   g_guard.stdout_is_tty = isatty(STDOUT_FILENO);
   std::atexit(finishLiveConsole);
-  for (int signal_number : kGuardedSignals) {
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+  for (int signal_number : kFatalSignals) {
     installHandler(signal_number, onSignal, SA_RESETHAND);
   }
   if (!g_guard.stdin_is_tty && !g_guard.stdout_is_tty) return;
@@ -212,25 +223,23 @@ class SystemConsole : public Console, protected KeyInput {
     return decodeKey(*this, &after_cr_, key);
   }
 
-  bool readLine(std::string* line) override {
-    if (editsLines()) return editLine(line);
+  bool readLine(std::string* line, size_t keep) override {
+    if (editsLines()) {
+      if (!editLine(line)) return false;
+      if (line->size() > keep) line->resize(keep);
+      return true;
+    }
     flush();
     setMode(Mode::kLine);
     dropLineFeedOfEnter(*this, &after_cr_);
     line->clear();
     if (peek(false) < 0) return false;
-    for (int b; (b = peek(false)) >= 0;) {
-      take();
-      if (b == '\n') break;
-      line->push_back(static_cast<char>(b));
+    if (g_guard.stdin_is_tty) {
+      readTerminalLine(line);
+    } else {
+      readPipedLine(line, keep);
     }
-    if (!line->empty() && line->back() == '\r') line->pop_back();
-    // The terminal's own line mode let keys through as sequences.
-    if (g_guard.stdin_is_tty) *line = withoutControls(*line);
-    // Nobody typed it where it is shown: show what was answered, so that
-    // a log of the run has it too.
-    write(*line);
-    endLine();
+    if (line->size() > keep) line->resize(keep);
     return true;
   }
 
@@ -270,6 +279,7 @@ class SystemConsole : public Console, protected KeyInput {
   // Ctrl-Z waits until a write is whole, so that its own sequences never
   // land inside one of ours.
   void flush() {
+    if (g_guard.output_gone) output_.clear();
     if (output_.empty()) return;
     sigset_t stop, before;
     sigemptyset(&stop);
@@ -280,6 +290,8 @@ class SystemConsole : public Console, protected KeyInput {
       ssize_t n =
           ::write(STDOUT_FILENO, output_.data() + done, output_.size() - done);
       if (n < 0 && errno == EINTR) continue;
+      // Nobody reads what the program shows: the run goes on without it.
+      if (n < 0 && errno == EPIPE) g_guard.output_gone = 1;
       if (n <= 0) break;  // nowhere to write to: drop it
       done += static_cast<size_t>(n);
     }
@@ -390,6 +402,53 @@ class SystemConsole : public Console, protected KeyInput {
     endLine();
     return true;
   }
+
+  // Nobody typed the line where it is shown: what was answered is shown,
+  // so that a log of the run has it too.
+  //
+  // A line from a pipe may be endless (/dev/zero): it is shown as it
+  // comes and only `keep` characters of it are kept. A CR just before the
+  // line end is dropped.
+  void readPipedLine(std::string* line, size_t keep) {
+    std::string shown;
+    bool held_cr = false;
+    auto take_character = [&](char c) {
+      if (line->size() < keep) line->push_back(c);
+      shown.push_back(c);
+      if (shown.size() >= kShownChunk) {
+        write(shown);
+        shown.clear();
+      }
+    };
+    for (int b; (b = peek(false)) >= 0;) {
+      take();
+      if (b == '\n') break;
+      if (held_cr) take_character('\r');
+      held_cr = b == '\r';
+      if (!held_cr) take_character(static_cast<char>(b));
+    }
+    write(shown);
+    endLine();
+  }
+
+  // The terminal's own line mode let keys through as sequences; it ends a
+  // line at 4095 characters, and so does this.
+  void readTerminalLine(std::string* line) {
+    for (int b; (b = peek(false)) >= 0;) {
+      take();
+      if (b == '\n') break;
+      if (line->size() < kTerminalLineLimit) {
+        line->push_back(static_cast<char>(b));
+      }
+    }
+    if (!line->empty() && line->back() == '\r') line->pop_back();
+    *line = withoutControls(*line);
+    write(*line);
+    endLine();
+  }
+
+  static constexpr size_t kShownChunk = 4096;
+  static constexpr size_t kTerminalLineLimit = 4095;
 
   // The typed characters of a line, without sequences and control bytes.
   static std::string withoutControls(const std::string& line) {

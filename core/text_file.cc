@@ -16,20 +16,23 @@ TextWriter::~TextWriter() {
 
 Status TextWriter::openWith(std::string_view path, int flags) {
   name_ = std::string(path);
+  created_path_.clear();
   status_ = Status::Ok();
   used_ = 0;
-  fd_ = ::open(resolveCaseBlind(path).c_str(), flags | O_WRONLY | O_CLOEXEC,
-               0666);
-  if (fd_ < 0) status_ = Status::IoError(errno, path);
+  const std::string resolved = resolveCaseBlind(path);
+  FatalSignalsHeld held;
+  fd_ = ::open(resolved.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    status_ = Status::IoError(errno, path);
+  } else if ((flags & O_EXCL) != 0) {
+    created_path_ = resolved;
+    unfinished_.mark(AT_FDCWD, resolved);
+  }
   return status_;
 }
 
 Status TextWriter::createNew(std::string_view path) {
   return openWith(path, O_CREAT | O_EXCL);
-}
-
-Status TextWriter::openAppend(std::string_view path) {
-  return openWith(path, O_APPEND);
 }
 
 Status TextWriter::createOrReplace(std::string_view path) {
@@ -75,29 +78,16 @@ Status TextWriter::close() {
   if (::close(fd_) != 0 && status_.ok())
     status_ = Status::IoError(errno, name_);
   fd_ = -1;
+  unfinished_.release();
   return status_;
 }
 
-Status readTextFile(std::string_view path, std::string* text) {
-  text->clear();
-  int fd = ::open(resolveCaseBlind(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Status::IoError(errno, path);
-  char block[8192];
-  for (;;) {
-    ssize_t n = ::read(fd, block, sizeof block);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int error = errno;
-      ::close(fd);
-      return Status::IoError(error, path);
-    }
-    if (n == 0) break;
-    text->append(block, static_cast<size_t>(n));
-  }
-  if (::close(fd) != 0) return Status::IoError(errno, path);
-  size_t eof = text->find('\x1a');
-  if (eof != std::string::npos) text->resize(eof);
-  return Status::Ok();
+void TextWriter::discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!created_path_.empty()) ::unlink(created_path_.c_str());
+  created_path_.clear();
+  unfinished_.release();
 }
 
 }  // namespace core

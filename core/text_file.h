@@ -1,5 +1,4 @@
-// Text files of the suite: written with CR LF line ends; read whole, up to
-// a byte 26 (the coefficient loader splits the lines).
+// Text files of the suite, written with CR LF line ends.
 #ifndef CORE_TEXT_FILE_H_
 #define CORE_TEXT_FILE_H_
 
@@ -8,6 +7,7 @@
 #include <string_view>
 
 #include "core/status.h"
+#include "core/unfinished_files.h"
 
 namespace core {
 
@@ -20,11 +20,10 @@ class TextWriter {
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
-  // A new file that must not exist yet (never replaces one).
+  // A new file that must not exist yet (never replaces one). Until it is
+  // closed, a signal that ends the program removes it.
   Status createNew(std::string_view path);
-  // An existing file, written at its end.
-  Status openAppend(std::string_view path);
-  // A file created or emptied (the summary files are replaced by design).
+  // A file created or emptied.
   Status createOrReplace(std::string_view path);
 
   void write(std::string_view text);
@@ -39,19 +38,20 @@ class TextWriter {
   Status status() const { return status_; }
   // Flushes and closes; the first error of the file's life, if any.
   Status close();
+  // Closes and removes the file createNew made (nothing else).
+  void discard();
 
  private:
   void flush();
   Status openWith(std::string_view path, int flags);
   int fd_ = -1;
   std::string name_;
+  std::string created_path_;  // of a file createNew made
+  UnfinishedFile unfinished_;
   Status status_;
   size_t used_ = 0;
   char buffer_[16384];
 };
-
-// Reads a whole text file into `text`, up to (not including) a byte 26.
-Status readTextFile(std::string_view path, std::string* text);
 
 }  // namespace core
 

@@ -1,5 +1,6 @@
 #include "fuzz/targets.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -330,12 +331,24 @@ int loadCoefficientFile(const uint8_t* data, size_t size) {
   static MemoryFile file("coefficients");
   file.fill("", data, size);
   // What loadCoefficients does once it has found the file.
-  std::string text;
-  check(core::readTextFile(file.path(), &text).ok(), "read");
+  int fd;
+  check(core::openRegularFile(file.path(), O_RDONLY, &fd).ok(), "open");
+  core::CoefficientTable table;
+  check(core::readCoefficientFile(fd, file.path(), &table).ok(), "read");
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  check(text == bytes.substr(0, bytes.find('\x1a')),
-        "the text ends at a byte 26");
-  const core::CoefficientTable table = core::parseCoefficientText(text);
+  check(table.lines == core::parseCoefficientText(bytes).lines,
+        "the file read in blocks gives the lines of its whole text");
+  check(
+      table.lines ==
+          core::parseCoefficientText(bytes.substr(0, bytes.find('\x1a'))).lines,
+      "the text ends at a byte 26");
+  core::CoefficientParser by_byte;
+  for (size_t i = 0; i < bytes.size() && !by_byte.done(); ++i) {
+    by_byte.add(bytes.substr(i, 1));
+  }
+  by_byte.end();
+  check(by_byte.table().lines == table.lines,
+        "a byte at a time gives the same lines");
   check(table.lineCount() <= core::kMaxCoefficientLines, "at most 101 lines");
 
   for (const std::string& line : table.lines) {

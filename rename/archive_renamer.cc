@@ -82,6 +82,7 @@ FirstTlmFrame findFirstTlmFrame(core::CaptureStream& stream,
 
 core::Status retitleFile(core::Console& console, core::CaptureStream& stream,
                          core::ScreenReporter& reporter, core::ErrorLog& log,
+                         core::DirectoryIndex& names,
                          const std::string& old_name) {
   reporter.startFile(old_name);
   core::clearRows(console, {kNoTelemetryRow, core::kFrameLengthRow,
@@ -98,7 +99,7 @@ core::Status retitleFile(core::Console& console, core::CaptureStream& stream,
   std::string new_name;
   if (code != nullptr) {
     new_name = archiveName(first.time, code);
-    status = core::renameNoReplace(old_name, new_name);
+    status = core::renameNoReplace(names, old_name, new_name);
     if (!status.ok()) return status;
     replaceRow(console, kResultRow, old_name + " was renamed to " + new_name);
   } else {
@@ -134,9 +135,11 @@ core::Status runRetitle(core::Console& console, core::ErrorLog& log,
   core::showBanner(console, retitleBanner(), true);
 
   // The names are taken before the first rename: a renamed file that kept
-  // the search extension must not come round again.
-  for (const std::string& name : core::scanDirectory(extension)) {
-    status = retitleFile(console, stream, reporter, log, name);
+  // the search extension must not come round again. The directory is read
+  // once; the renames keep its names up to date.
+  core::DirectoryIndex names("");
+  for (const std::string& name : core::scanDirectory(names, extension)) {
+    status = retitleFile(console, stream, reporter, log, names, name);
     if (!status.ok()) return status;
   }
   return core::Status::Ok();

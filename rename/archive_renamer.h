@@ -15,6 +15,7 @@
 #include "core/capture_stream.h"
 #include "core/console.h"
 #include "core/damage_reporter.h"
+#include "core/dos_files.h"
 #include "core/error_log.h"
 #include "core/prompted_run.h"
 #include "core/spacecraft_clock.h"
@@ -51,9 +52,10 @@ FirstTlmFrame findFirstTlmFrame(core::CaptureStream& stream,
                                 core::DamageReporter& reporter);
 
 // One file of the scan: its screen lines, the walk, the rename and its log
-// row.
+// row. `names` are those of the current directory, kept up to date.
 core::Status retitleFile(core::Console& console, core::CaptureStream& stream,
                          core::ScreenReporter& reporter, core::ErrorLog& log,
+                         core::DirectoryIndex& names,
                          const std::string& old_name);
 
 // The whole run: log, banner, scan.

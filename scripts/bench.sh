@@ -7,38 +7,52 @@
 # floor is cp of the capture.
 #
 #   scripts/bench.sh [MEGABYTES ...]      default: 100 400
+#   scripts/bench.sh --dirs [COUNT ...]   default: 10000 100000
 #
 # Environment: RUNS (default 3), WOD_RECORDS (default "250000 1000000
 # 10000000"), TLM_FRAMES (default "250000 1000000"). Captures are made in
 # scratch/bench with the capture builder and kept for the next run.
+#
+# --dirs measures RETITLE and ORBSIFT in directories of COUNT small
+# captures instead (made once with `make_capture passes` and copied afresh
+# for every run, the copy not timed): RETITLE renames them to their archive
+# names, ORBSIFT files the renamed ones into the WOD tree. BIN names other
+# programs to measure (default build/bin).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 runs=${RUNS:-3}
+dirs=false
+if [ "${1:-}" = --dirs ]; then
+  dirs=true
+  shift
+fi
 sizes=("$@")
-[ ${#sizes[@]} -gt 0 ] || sizes=(100 400)
 read -r -a wod_records <<<"${WOD_RECORDS:-250000 1000000 10000000}"
 read -r -a tlm_frames <<<"${TLM_FRAMES:-250000 1000000}"
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs" --target orbtab valtab flagdump retitle orbsift \
   make_capture walk_bench >/dev/null
-bin="$root/build/bin"
+bin=${BIN:-$root/build/bin}
 work="$root/scratch/bench"
 mkdir -p "$work"
 
-# median_run CMD: runs CMD (a shell command line, run in $work/run) RUNS
-# times; sets WALL (median seconds) and RSS (largest peak, KB).
+# median_run CMD [SETUP]: runs CMD (a shell command line, run in
+# $work/run) RUNS times, each time after SETUP (a shell command line, not
+# timed) when one is given; sets WALL (median seconds) and RSS (largest
+# peak, KB).
 # The wall time is taken here (time's own has 10 ms steps), less SPAWN,
 # the median cost of starting an empty command the same way.
 SPAWN=0
 median_run() {
   local walls=() rss=0 out start end
   for ((i = 0; i < runs; i++)); do
+    if [ $# -gt 1 ]; then bash -c "$2"; fi
     start=$EPOCHREALTIME
     if ! out=$(cd "$work/run" && /usr/bin/time -f '%M' bash -c "$1" 2>&1 >/dev/null); then
-      printf 'bench: failed: %s\n%s\n' "$1" "$out" >&2
+      printf '%s: failed: %s\n%s\n' "$(basename "$0")" "$1" "$out" >&2
       exit 1
     fi
     end=$EPOCHREALTIME
@@ -118,6 +132,48 @@ cat_base() {
 mkdir -p "$work/run"
 median_run "true"
 SPAWN=$WALL
+
+if $dirs; then
+  dir_row() {  # dir_row PROGRAM COUNT PREVIOUS_WALL
+    local rate growth
+    rate=$(awk -v n="$2" -v w="$WALL" 'BEGIN { printf "%.0f", n / (w > 0 ? w : 0.01) }')
+    growth=$(awk -v w="$WALL" -v p="$3" 'BEGIN { if (p > 0) printf "%.1fx", w / p; else printf "-" }')
+    printf '| %-8s | %8d | %8.2f s | %10s /s | %8d KB | %8s |\n' \
+      "$1" "$2" "$WALL" "$rate" "$RSS" "$growth"
+  }
+
+  printf '| %-8s | %8s | %10s | %13s | %11s | %8s |\n' program captures wall \
+    rate "peak memory" growth
+  printf '|----------|----------|------------|---------------|-------------|----------|\n'
+  previous_retitle=0
+  previous_orbsift=0
+  [ ${#sizes[@]} -gt 0 ] || sizes=(10000 100000)
+  for n in "${sizes[@]}"; do
+    passes="$work/passes$n"
+    named="$work/named$n"
+    if [ ! -d "$passes" ]; then
+      mkdir -p "$passes.tmp"
+      "$bin/make_capture" passes --files "$n" "$passes.tmp" >/dev/null
+      mv "$passes.tmp" "$passes"
+    fi
+    if [ ! -d "$named" ]; then
+      rm -rf "$named.tmp"
+      cp -a "$passes" "$named.tmp"
+      (cd "$named.tmp" && "$bin/retitle" >/dev/null && rm RETITLE.LOG)
+      mv "$named.tmp" "$named"
+    fi
+    median_run "$bin/retitle" "rm -rf '$work/run' && cp -a '$passes' '$work/run'"
+    dir_row RETITLE "$n" "$previous_retitle"
+    previous_retitle=$WALL
+    median_run "$bin/orbsift" "rm -rf '$work/run' && cp -a '$named' '$work/run'"
+    dir_row ORBSIFT "$n" "$previous_orbsift"
+    previous_orbsift=$WALL
+  done
+  rm -rf "$work/run"
+  exit 0
+fi
+
+[ ${#sizes[@]} -gt 0 ] || sizes=(100 400)
 
 for mb in "${sizes[@]}"; do
   name="MIX${mb}.RAW"

@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 
 #include "core/capture_stream.h"
 #include "core/console.h"
 #include "core/dos_files.h"
+#include "core/unfinished_files.h"
 
 namespace sift {
 namespace {
@@ -53,28 +56,28 @@ int openRealDirectory(int parent_fd, const std::string& name) {
                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// The directory WOD/<satellite>; a failure is the I/O error of creating
+// The directory WOD/<satellite> and its path. NotFound when WOD holds no
+// directory of that name; any other failure is the I/O error of creating
 // `shown_path` there.
 core::Status openSatelliteDirectory(std::string_view satellite,
-                                    std::string_view shown_path,
-                                    ScopedFd* dir) {
-  if (!isPlainDirectoryName(satellite)) {
-    return core::Status::IoError(ENOENT, shown_path);
-  }
+                                    std::string_view shown_path, ScopedFd* dir,
+                                    std::string* path) {
+  if (!isPlainDirectoryName(satellite)) return core::Status::NotFound();
   ScopedFd wod;
   wod.reset(openRealDirectory(AT_FDCWD, core::resolveCaseBlind(kWodDirectory)));
   if (wod.get() < 0) return core::Status::IoError(errno, shown_path);
-  const std::string resolved = core::resolveCaseBlind(
-      std::string(kWodDirectory) + "/" + std::string(satellite));
-  dir->reset(
-      openRealDirectory(wod.get(), std::string(core::namePart(resolved))));
-  if (dir->get() < 0) return core::Status::IoError(errno, shown_path);
-  return core::Status::Ok();
+  *path = core::resolveCaseBlind(std::string(kWodDirectory) + "/" +
+                                 std::string(satellite));
+  dir->reset(openRealDirectory(wod.get(), std::string(core::namePart(*path))));
+  if (dir->get() >= 0) return core::Status::Ok();
+  if (errno == ENOENT) return core::Status::NotFound();
+  return core::Status::IoError(errno, shown_path);
 }
 
 // A file that takes the place of `name` in a directory once committed. It
 // is written under a hidden scratch name, which the directory search never
-// yields; an uncommitted one is removed.
+// yields; an uncommitted one is removed, also by a signal that ends the
+// program.
 class ReplacementFile {
  public:
   ReplacementFile(int dir_fd, std::string shown_path, std::string name)
@@ -88,18 +91,11 @@ class ReplacementFile {
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
   core::Status create() {
-    for (int attempt = 0;; ++attempt) {
-      std::string scratch = "." + name_ + "." + std::to_string(::getpid()) +
-                            "." + std::to_string(attempt);
-      int fd = ::openat(dir_fd_, scratch.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd >= 0) {
-        fd_.reset(fd);
-        scratch_ = std::move(scratch);
-        return core::Status::Ok();
-      }
-      if (errno != EEXIST || attempt == 99) return error(errno);
-    }
+    const int fd =
+        core::createScratchFile(dir_fd_, name_, &unfinished_, &scratch_);
+    if (fd < 0) return error(errno);
+    fd_.reset(fd);
+    return core::Status::Ok();
   }
 
   // All of `size` bytes or an I/O error: a full disk is never a short copy.
@@ -122,6 +118,7 @@ class ReplacementFile {
       return error(errno);
     }
     scratch_.clear();
+    unfinished_.release();
     return core::Status::Ok();
   }
 
@@ -134,6 +131,7 @@ class ReplacementFile {
   std::string shown_path_;
   std::string name_;
   std::string scratch_;
+  core::UnfinishedFile unfinished_;
   ScopedFd fd_;
 };
 
@@ -142,11 +140,27 @@ std::string treePath(std::string_view satellite, std::string_view name) {
          std::string(name);
 }
 
-// The spelling an earlier file of `name` has in WOD/<satellite>, letter
-// case aside, so that it is the one replaced; else `name` itself.
-std::string entryName(std::string_view satellite, std::string_view name) {
-  return std::string(
-      core::namePart(core::resolveCaseBlind(treePath(satellite, name))));
+bool equalsCaseBlind(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) ==
+                  std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+// A copy of that name would take a summary file's place.
+bool isSummaryFileName(std::string_view name) {
+  for (const char* satellite : kTreeSatellites) {
+    if (equalsCaseBlind(name, std::string(satellite) + ".SUM")) return true;
+  }
+  return false;
+}
+
+// The spelling an earlier file of `name` has in the directory, letter case
+// aside, so that it is the one replaced; else `name` itself.
+std::string entryName(const core::DirectoryIndex& names,
+                      std::string_view name) {
+  return names.spelling(name);
 }
 
 }  // namespace
@@ -201,19 +215,34 @@ void makeWodTree(core::Console& console) {
   }
 }
 
+core::DirectoryIndex& WodTree::names(const std::string& directory) {
+  auto found = indexes_.find(directory);
+  if (found == indexes_.end()) {
+    found = indexes_.emplace(directory, core::DirectoryIndex(directory)).first;
+  }
+  return found->second;
+}
+
 core::Status fileCapture(core::CaptureStream& stream,
                          std::string_view capture_name,
                          std::string_view satellite,
-                         const wod::WodChannelList& list,
-                         WodSummaries& summaries) {
+                         const wod::WodChannelList& list, WodTree& tree,
+                         WodSummaries& summaries, Filing* filing) {
+  *filing = Filing::kSummaryName;
+  if (isSummaryFileName(capture_name)) return core::Status::Ok();
   const std::string shown = treePath(satellite, capture_name);
   ScopedFd dir;
-  core::Status status = openSatelliteDirectory(satellite, shown, &dir);
+  std::string path;
+  core::Status status = openSatelliteDirectory(satellite, shown, &dir, &path);
+  *filing = Filing::kNoDirectory;
+  if (status.isNotFound()) return core::Status::Ok();
   if (!status.ok()) return status;
   status = stream.rewind();
   if (!status.ok()) return status;
 
-  ReplacementFile copy(dir.get(), shown, entryName(satellite, capture_name));
+  core::DirectoryIndex& names = tree.names(path);
+  const std::string entry = entryName(names, capture_name);
+  ReplacementFile copy(dir.get(), shown, entry);
   status = copy.create();
   if (!status.ok()) return status;
   while (stream.refill()) {
@@ -224,21 +253,28 @@ core::Status fileCapture(core::CaptureStream& stream,
   if (!stream.status().ok()) return stream.status();
   status = copy.commit();
   if (!status.ok()) return status;
+  names.add(entry);
 
+  *filing = Filing::kFiled;
   summaries.add(satellite, summaryLine(capture_name, list));
   return core::Status::Ok();
 }
 
-core::Status writeSummaries(const WodSummaries& summaries) {
+core::Status writeSummaries(const WodSummaries& summaries, WodTree& tree) {
   for (int i = 0; i < WodSummaries::kSatellites; ++i) {
     if (summaries.lines(i).empty()) continue;
     const std::string satellite = WodSummaries::satellite(i);
     const std::string name = satellite + ".SUM";
     const std::string shown = treePath(satellite, name);
     ScopedFd dir;
-    core::Status status = openSatelliteDirectory(satellite, shown, &dir);
+    std::string path;
+    core::Status status = openSatelliteDirectory(satellite, shown, &dir, &path);
+    // Its captures went there: the directory has gone since.
+    if (status.isNotFound()) return core::Status::IoError(ENOENT, shown);
     if (!status.ok()) return status;
-    ReplacementFile file(dir.get(), shown, entryName(satellite, name));
+    core::DirectoryIndex& names = tree.names(path);
+    const std::string entry = entryName(names, name);
+    ReplacementFile file(dir.get(), shown, entry);
     status = file.create();
     if (!status.ok()) return status;
     const std::string text = summaryText(summaries.lines(i));
@@ -246,6 +282,7 @@ core::Status writeSummaries(const WodSummaries& summaries) {
     if (!status.ok()) return status;
     status = file.commit();
     if (!status.ok()) return status;
+    names.add(entry);
   }
   return core::Status::Ok();
 }

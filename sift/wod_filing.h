@@ -7,14 +7,19 @@
 // directory name. They are written under a hidden scratch name and renamed
 // over an earlier file of the name at the end, so a failed write leaves the
 // earlier file as it was and a link at the old name is never written
-// through.
+// through; a scratch file left by a failed write or a signal is removed.
+//
+// Each satellite directory is read once, when the first capture goes
+// there; its names are then kept up to date with the copies made.
 #ifndef SIFT_WOD_FILING_H_
 #define SIFT_WOD_FILING_H_
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/dos_files.h"
 #include "core/status.h"
 #include "wod/wod_frames.h"
 
@@ -48,6 +53,16 @@ class WodSummaries {
   std::vector<std::string> lines_[kSatellites];
 };
 
+// The satellite directories of WOD as this run has seen them, by their
+// path.
+class WodTree {
+ public:
+  core::DirectoryIndex& names(const std::string& directory);
+
+ private:
+  std::map<std::string, core::DirectoryIndex> indexes_;
+};
+
 // The satellite's summary file: header, the lines, an empty line,
 // "End of Data", each ended by CR LF.
 std::string summaryText(const std::vector<std::string>& lines);
@@ -57,18 +72,28 @@ std::string summaryText(const std::vector<std::string>& lines);
 // exists or cannot be made is passed over silently.
 void makeWodTree(core::Console& console);
 
+enum class Filing {
+  kFiled,
+  // WOD holds no directory of the satellite's name (letter case aside),
+  // or the name is none a directory can have.
+  kNoDirectory,
+  // The capture bears the name of a summary file (any letter case).
+  kSummaryName,
+};
+
 // Copies the open capture, from its first byte, through its buffer into
 // WOD/<satellite>/<capture_name>, replacing an earlier copy, and adds its
-// summary line to the satellite's list. The capture stays open.
+// summary line to the satellite's list. The capture stays open. A capture
+// that has no place in the tree is not copied: *filing says why.
 core::Status fileCapture(core::CaptureStream& stream,
                          std::string_view capture_name,
                          std::string_view satellite,
-                         const wod::WodChannelList& list,
-                         WodSummaries& summaries);
+                         const wod::WodChannelList& list, WodTree& tree,
+                         WodSummaries& summaries, Filing* filing);
 
 // Writes the summary file of each satellite whose list holds a line; the
 // others are left untouched.
-core::Status writeSummaries(const WodSummaries& summaries);
+core::Status writeSummaries(const WodSummaries& summaries, WodTree& tree);
 
 }  // namespace sift
 

@@ -3,6 +3,7 @@
 #include "core/capture_stream.h"
 #include "core/console.h"
 #include "core/damage_reporter.h"
+#include "core/dos_files.h"
 #include "core/file_scan.h"
 #include "core/frame_header.h"
 #include "sift/wod_filing.h"
@@ -33,7 +34,8 @@ WodChannelFinding findFirstWodChannelFrame(core::CaptureStream& stream,
 
 core::Status siftFile(core::Console& console, core::CaptureStream& stream,
                       core::ScreenReporter& reporter, core::ErrorLog& log,
-                      const std::string& name, WodSummaries& summaries) {
+                      const std::string& name, WodTree& tree,
+                      WodSummaries& summaries) {
   reporter.startFile(name);
   core::clearRows(console, {core::kFrameLengthRow, core::kCorruptDataRow,
                             core::kCallSignRow});
@@ -47,9 +49,20 @@ core::Status siftFile(core::Console& console, core::CaptureStream& stream,
   const WodChannelFinding finding = findFirstWodChannelFrame(stream, reporter);
   if (!stream.status().ok()) return stream.status();
   if (finding.wod_found) {
+    Filing filing;
     status = fileCapture(stream, name, finding.satellite_name, finding.list,
-                         summaries);
+                         tree, summaries, &filing);
     if (!status.ok()) return status;
+    if (filing == Filing::kNoDirectory) {
+      console.writeLineAt(core::kCallSignRow, "File: " + name +
+                                                  " - No WOD directory for " +
+                                                  finding.satellite_name);
+    } else if (filing == Filing::kSummaryName) {
+      console.writeLineAt(core::kCallSignRow,
+                          "File: " + name +
+                              " - Named like a summary file, "
+                              "not copied");
+    }
   }
   status = stream.close();
   if (!status.ok()) return status;
@@ -80,16 +93,18 @@ core::Status runOrbsift(core::Console& console, core::ErrorLog& log,
   console.clearScreen();
   const std::string extension = core::searchExtension(args, "??R");
   WodSummaries summaries;
+  WodTree tree;
   core::showBanner(console, orbsiftBanner(), true);
   makeWodTree(console);
   core::Status status = core::openErrorLog(log);
   if (!status.ok()) return status;
 
-  for (const std::string& name : core::scanDirectory(extension)) {
-    status = siftFile(console, stream, reporter, log, name, summaries);
+  const core::DirectoryIndex here("");
+  for (const std::string& name : core::scanDirectory(here, extension)) {
+    status = siftFile(console, stream, reporter, log, name, tree, summaries);
     if (!status.ok()) return status;
   }
-  return writeSummaries(summaries);
+  return writeSummaries(summaries, tree);
 }
 
 }  // namespace sift

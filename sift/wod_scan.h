@@ -19,6 +19,7 @@
 namespace sift {
 
 class WodSummaries;
+class WodTree;
 
 struct WodChannelFinding {
   bool wod_found = false;
@@ -33,10 +34,12 @@ WodChannelFinding findFirstWodChannelFrame(core::CaptureStream& stream,
                                            core::DamageReporter& reporter);
 
 // One file of the scan: its screen lines, the walk, the filing when it
-// holds WOD, and its log row.
+// holds WOD, and its log row. A capture with no place in the tree is
+// reported on row 24 and not copied; the scan goes on.
 core::Status siftFile(core::Console& console, core::CaptureStream& stream,
                       core::ScreenReporter& reporter, core::ErrorLog& log,
-                      const std::string& name, WodSummaries& summaries);
+                      const std::string& name, WodTree& tree,
+                      WodSummaries& summaries);
 
 // The whole run: banner, tree, log, scan, summary files.
 core::Status runOrbsift(core::Console& console, core::ErrorLog& log,

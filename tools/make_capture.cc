@@ -3,9 +3,13 @@
 //   make_capture mixed --seed N --megabytes M OUT
 //   make_capture wod --records N [--channels K] [--seed N] OUT
 //   make_capture tlm --frames N [--seed N] OUT
+//   make_capture passes --files N DIR
 //
 // Prints what went into the capture on stdout; exit 2 on bad arguments,
-// 1 when the file cannot be written.
+// 1 when the file cannot be written. `passes` writes N small captures into
+// the existing directory DIR, P0000000.RAW on: each a TLM, a WODCH and a
+// WOD frame of PACSAT, the TLM frame a minute after the one before (from
+// 1 January 1992), so that every capture gets an archive name of its own.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +31,7 @@ int usage(const char* why) {
                "       make_capture wod --records N [--channels 1..6] "
                "[--seed N] OUT\n"
                "       make_capture tlm --frames N [--seed N] OUT\n"
+               "       make_capture passes --files N DIR\n"
                "  M may have decimals; a megabyte is 1048576 bytes.\n");
   return kExitUsage;
 }
@@ -66,6 +71,28 @@ void printCounts(const std::string& path,
       (unsigned long long)c.ignored_pieces);
 }
 
+// N captures of a pass each; the minutes run on from 1 January 1992.
+int writePasses(uint64_t files, const std::string& dir) {
+  const int32_t start = capture_builder::utcSeconds(1992, 1, 1, 0, 0, 0);
+  for (uint64_t i = 0; i < files; ++i) {
+    const int32_t t = start + static_cast<int32_t>(i * 60);
+    char name[16];
+    std::snprintf(name, sizeof name, "P%07llu.RAW", (unsigned long long)i);
+    const std::string path = dir + "/" + name;
+    std::string err;
+    if (!capture_builder::CaptureBuilder()
+             .tlm("PACSAT", t, {{0, 100}, {1, 200}})
+             .wodch("PACSAT", {0x0A, 0x13}, t)
+             .wod("PACSAT", {{t, capture_builder::byteString({1, 2})}})
+             .writeTo(path, &err)) {
+      std::fprintf(stderr, "make_capture: cannot write %s\n", err.c_str());
+      return kExitWriteFailed;
+    }
+  }
+  std::printf("%s: %llu captures\n", dir.c_str(), (unsigned long long)files);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,7 +116,7 @@ int main(int argc, char** argv) {
       return usage(("unexpected argument " + arg).c_str());
     }
   }
-  if (out.empty()) return usage("no output file named");
+  if (out.empty()) return usage("no output named");
 
   auto take = [&](const char* name, bool required, uint64_t fallback,
                   uint64_t* value) {
@@ -147,6 +174,13 @@ int main(int argc, char** argv) {
     generate = [=](const capture_builder::ChunkSink& sink) {
       return capture_builder::generateTlm(frames, seed, sink);
     };
+  } else if (mode == "passes") {
+    uint64_t files = 0;
+    if (!take("--files", true, 0, &files))
+      return usage("passes needs --files N (a whole number)");
+    if (!options.empty())
+      return usage(("unknown option " + options.begin()->first).c_str());
+    return writePasses(files, out);
   } else {
     return usage(("unknown kind " + mode).c_str());
   }

@@ -26,6 +26,8 @@ void WodRecordTable::reset(int channels) {
 }
 
 bool WodRecordTable::grow() {
+  // Once refused, not asked again for every record still to come.
+  if (out_of_memory_) return false;
   // The old block stays the table's when a larger one cannot be had.
   auto reallocate = [](auto& block, size_t bytes) {
     void* moved = std::realloc(block.get(), bytes);

@@ -255,14 +255,21 @@ core::Status runOrbtab(core::Console& console, core::ErrorLog& log,
   WodRecordTable table;
   std::string satellite_name;
   bool have_wod = false;
+  bool out_of_memory = false;
   return run.finish(
       [&](core::CaptureStream& capture) {
         have_wod = gatherWodRecords(capture, run.reporter(), list, table,
                                     &satellite_name);
+        // The one place where memory grows with the capture; the table
+        // says so instead of throwing.
+        out_of_memory = table.outOfMemory();
+        if (out_of_memory) table = WodRecordTable();
       },
       [&] {
-        if (table.outOfMemory())
-          return core::Status::IoError(ENOMEM, run.inputName());
+        if (out_of_memory) {
+          return run.stopWithEmptyOutput(
+              core::Status::IoError(ENOMEM, run.captureName()));
+        }
         return have_wod ? writeTable(run, list, table, satellite_name)
                         : noWodStop(run);
       });

@@ -123,6 +123,24 @@ TEST(CoefficientsTest, ParsingTheFileText) {
   EXPECT_EQ(big.lines[100], "L100");
 }
 
+TEST(CoefficientsTest, TextInPiecesGivesTheLinesOfTheWhole) {
+  std::string text = " 0: first\r\n\r\n" + std::string(85, 'y') + "\r2: x";
+  for (int i = 3; i < 110; ++i) text += "\n" + std::to_string(i) + ": z";
+  const core::CoefficientTable whole = core::parseCoefficientText(text);
+  for (size_t piece : {1, 2, 7, 80, 4096}) {
+    core::CoefficientParser parser;
+    for (size_t at = 0; at < text.size() && !parser.done(); at += piece) {
+      parser.add(std::string_view(text).substr(at, piece));
+    }
+    parser.end();
+    EXPECT_EQ(parser.table().lines, whole.lines) << piece;
+  }
+  // Nothing after the 101st line can change the table.
+  core::CoefficientParser parser;
+  parser.add(text);
+  EXPECT_TRUE(parser.done());
+}
+
 class LoadTest : public ::testing::Test {
  protected:
   test_support::ScopedWorkingDir dir_;
@@ -140,11 +158,17 @@ TEST_F(LoadTest, FileNamedLikeTheSatelliteComesFirst) {
 }
 
 TEST_F(LoadTest, OnlyAnOrdinaryFileIsTaken) {
+  // A FIFO that nobody writes to is passed over, not waited on.
   ASSERT_EQ(mkdir("PACSAT", 0755), 0);
+  ASSERT_EQ(mkfifo("LUSAT", 0644), 0);
   test_support::writeFile("PACCOEF", "0: from paccoef\r\n");
-  core::CoefficientTable table;
-  ASSERT_TRUE(core::loadCoefficients("PACSAT", &table).ok());
-  EXPECT_EQ(table.lines[0], " 0: from paccoef");
+  test_support::writeFile("LUCOEF", "0: from lucoef\r\n");
+  for (const char* satellite : {"PACSAT", "LUSAT"}) {
+    core::CoefficientTable table;
+    ASSERT_TRUE(core::loadCoefficients(satellite, &table).ok());
+    EXPECT_EQ(table.lines[0], std::string(" 0: from ") +
+                                  (satellite[0] == 'P' ? "paccoef" : "lucoef"));
+  }
 }
 
 TEST_F(LoadTest, MissingFileIsNotFound) {

@@ -111,12 +111,12 @@ TEST(MemoryScreenTest, ReadLineAnswersInOrderAndEchoes) {
   std::string line;
   screen.moveTo(18, 1);
   screen.write("Input File Name:   ");
-  ASSERT_TRUE(screen.readLine(&line));
+  ASSERT_TRUE(screen.readLine(&line, 12));
   EXPECT_EQ(line, "PA920419.RAW");
   screen.write("Output File Name:  ");
-  ASSERT_TRUE(screen.readLine(&line));
-  EXPECT_EQ(line, "OUT.TXT");
-  EXPECT_FALSE(screen.readLine(&line));
+  ASSERT_TRUE(screen.readLine(&line, 3));
+  EXPECT_EQ(line, "OUT");
+  EXPECT_FALSE(screen.readLine(&line, 12));
   EXPECT_EQ(screen.rowText(18), "Input File Name:   PA920419.RAW");
   EXPECT_EQ(screen.rowText(19), "Output File Name:  OUT.TXT");
   EXPECT_EQ(screen.cursorRow(), 20);

@@ -117,6 +117,46 @@ TEST(DosFilesTest, RenameNeverReplaces) {
   EXPECT_FALSE(test_support::fileExists(dir.file("OLD.RAW")));
 }
 
+TEST(DosFilesTest, OnlyRegularFilesOpenByName) {
+  ScopedTempDir dir;
+  writeFile(dir.file("file"), "x");
+  ASSERT_EQ(mkdir(dir.file("dir").c_str(), 0777), 0);
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
+  const struct {
+    const char* name;
+    int error;
+  } kCases[] = {{"FILE", 0}, {"dir", EISDIR}, {"fifo", ENXIO}};
+  for (const auto& c : kCases) {
+    int fd = -1;
+    core::Status status =
+        core::openRegularFile(dir.file(c.name), O_RDONLY, &fd);
+    EXPECT_EQ(status.exitCode(), c.error) << c.name;
+    EXPECT_EQ(fd >= 0, c.error == 0) << c.name;
+    if (fd >= 0) close(fd);
+  }
+}
+
+TEST(DosFilesTest, TheIndexKeepsUpWithItsRenames) {
+  ScopedTempDir dir;
+  writeFile(dir.file("a.raw"), "a");
+  writeFile(dir.file("B.RAW"), "b");
+  core::DirectoryIndex index(dir.path());
+  EXPECT_TRUE(index.contains("A.RAW"));
+  EXPECT_EQ(index.spelling("A.RAW"), "a.raw");
+  EXPECT_EQ(index.spelling("c.raw"), "c.raw");
+
+  ASSERT_TRUE(core::renameNoReplace(index, "A.RAW", "X.16R").ok());
+  EXPECT_EQ(test_support::readFile(dir.file("X.16R")), "a");
+  EXPECT_FALSE(index.contains("a.raw"));
+  // The new name is taken now, in any letter case.
+  EXPECT_EQ(core::renameNoReplace(index, "B.RAW", "x.16r").exitCode(), EEXIST);
+  EXPECT_EQ(test_support::readFile(dir.file("B.RAW")), "b");
+  index.add("Y.16R");
+  EXPECT_EQ(index.spelling("y.16r"), "Y.16R");
+  index.remove("Y.16R");
+  EXPECT_FALSE(index.contains("Y.16R"));
+}
+
 TEST(DosFilesTest, IoErrorMessage) {
   core::Status s = core::Status::IoError(13, "OUT.TXT");
   EXPECT_EQ(s.message(), "I/O error 13 (Permission denied): OUT.TXT");

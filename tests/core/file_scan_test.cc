@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/dos_files.h"
 #include "tests/support/test_dirs.h"
 
 namespace {
@@ -62,8 +63,9 @@ TEST_F(ScanDirectoryTest, OrdinaryFilesOfTheExtension) {
       {"DAT", {}},
       {"../", {}},
   };
+  const core::DirectoryIndex here("");
   for (const auto& c : kCases) {
-    std::vector<std::string> names = core::scanDirectory(c.extension);
+    std::vector<std::string> names = core::scanDirectory(here, c.extension);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, c.names) << c.extension;
   }

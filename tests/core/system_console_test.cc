@@ -69,6 +69,17 @@ TEST(PlainConsoleTest, PipedRunWritesPlainLines) {
   EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
 }
 
+TEST(PlainConsoleTest, ALineKeepsWhatIsAskedForAndShowsAll) {
+  test_support::ScopedTempDir dir;
+  const std::string long_line(100000, 'L');
+  test_support::RunResult run = test_support::runProgram(
+      probe(), {"line=4", "line=4", "line=4"},
+      "ABCDEFGHIJ\r\n" + long_line + "\na\rb\r\r\n", dir.path());
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, "ABCDEFGHIJ\nline=[ABCD]\n" + long_line +
+                            "\nline=[LLLL]\na?b?\nline=[a?b?]\n");
+}
+
 TEST(PlainConsoleTest, EndOfInputEndsReads) {
   const struct {
     const char* input;

@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "gtest/gtest.h"
+#include "tools/capture_builder.h"
 
 namespace faults {
 namespace {
@@ -100,7 +102,6 @@ bool makeReadOnlyDirectory(const std::string& path, bool link_allowed,
 
 FileSizeLimit::FileSizeLimit(rlim_t bytes) {
   getrlimit(RLIMIT_FSIZE, &saved_);
-  saved_handler_ = std::signal(SIGXFSZ, SIG_IGN);
   rlimit limit = saved_;
   limit.rlim_cur = bytes;
   if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
@@ -108,10 +109,7 @@ FileSizeLimit::FileSizeLimit(rlim_t bytes) {
   }
 }
 
-FileSizeLimit::~FileSizeLimit() {
-  setrlimit(RLIMIT_FSIZE, &saved_);
-  std::signal(SIGXFSZ, saved_handler_);
-}
+FileSizeLimit::~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
 
 Snapshot takeSnapshot(const std::string& dir) {
   Snapshot snapshot;
@@ -131,6 +129,8 @@ Snapshot takeSnapshot(const std::string& dir) {
       entry.kind = 'd';
       // Unreadable directories are not entered.
       if ((st.st_mode & 0500) != 0500) it.disable_recursion_pending();
+    } else if (!S_ISREG(st.st_mode)) {
+      entry.kind = 'o';  // a FIFO or device: opening it might wait
     } else {
       entry.kind = 'f';
       std::ifstream in(path, std::ios::binary);
@@ -150,6 +150,12 @@ Snapshot takeSnapshot(const std::string& dir) {
 void expectNothingLost(const Snapshot& before, const Snapshot& after,
                        const std::set<std::string>& may_grow,
                        const std::map<std::string, std::string>& renamed) {
+  for (const auto& entry : after) {
+    const std::string& path = entry.first;
+    const size_t slash = path.rfind('/');
+    EXPECT_NE(path[slash == std::string::npos ? 0 : slash + 1], '.')
+        << path << ": a scratch file is left";
+  }
   for (const auto& [old_path, was] : before) {
     auto moved = renamed.find(old_path);
     const std::string& path = moved == renamed.end() ? old_path : moved->second;
@@ -164,7 +170,7 @@ void expectNothingLost(const Snapshot& before, const Snapshot& after,
     const Entry& now = found->second;
     EXPECT_EQ(now.kind, was.kind) << path;
     EXPECT_EQ(now.mode, was.mode) << path;
-    if (was.kind == 'd') continue;
+    if (was.kind == 'd' || was.kind == 'o') continue;
     if (may_grow.count(path) != 0 && was.readable) {
       EXPECT_EQ(now.bytes.substr(0, was.bytes.size()), was.bytes)
           << path << ": earlier lines changed";
@@ -189,6 +195,83 @@ void expectIoError(const test_support::RunResult& result, int error_number,
                                "): " + std::string(name);
   EXPECT_EQ(last_line, expected) << result.output;
   EXPECT_EQ(result.exit_code, error_number);
+}
+
+const Program kFlagdump = {"flagdump", "FLAGDUMP.LOG", "CAP.RAW", ""};
+const Program kOrbtab = {"orbtab", "ORBTAB.LOG", "CAP.RAW", ""};
+const Program kValtab = {"valtab", "VALTAB.LOG", "CAP.RAW", "1"};
+const Program kOrbsift = {"orbsift", "ORBSIFT.LOG", "04191305.16R", nullptr};
+const Program kRetitle = {"retitle", "RETITLE.LOG", "CAP.RAW", nullptr};
+
+void PrintTo(const Program& program, std::ostream* os) {
+  *os << program.binary;
+}
+
+std::string programTestName(const ::testing::TestParamInfo<Program>& info) {
+  return info.param.binary;
+}
+
+std::string smallCapture(int minute) {
+  const int32_t t = capture_builder::utcSeconds(1992, 4, 19, 13, minute, 0);
+  capture_builder::CaptureBuilder capture;
+  capture.tlm("PACSAT", t, {{0, 100}, {1, 200}})
+      .status("PACSAT", t + 1, capture_builder::byteString({0x01, 0xAB}))
+      .wodch("PACSAT", {0, 1})
+      .wod("PACSAT", {{t + 2, capture_builder::byteString({10, 20})},
+                      {t + 3, capture_builder::byteString({11, 21})}})
+      .tlm("PACSAT", t + 60, {{0, 101}, {1, 201}});
+  return capture.take();
+}
+
+namespace {
+
+int minuteOf(const Program& program, int run) {
+  return std::string_view(program.binary) == kRetitle.binary ? 5 + run : 5;
+}
+
+}  // namespace
+
+void prepareCapture(const Program& program, const std::string& dir, int run) {
+  test_support::writeFile(dir + "/" + program.capture,
+                          smallCapture(minuteOf(program, run)));
+  test_support::writeFile(
+      dir + "/PACCOEF",
+      test_support::readFile(std::string(TELEMETRY_SOURCE_DIR) +
+                             "/examples/PACCOEF"));
+}
+
+std::map<std::string, std::string> renamedBy(const Program& program, int run) {
+  if (std::string_view(program.binary) != kRetitle.binary) return {};
+  char name[16];
+  std::snprintf(name, sizeof name, "041913%02d.16R", minuteOf(program, run));
+  return {{program.capture, name}};
+}
+
+bool underSanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#else
+  return false;
+#endif
+#else
+  return false;
+#endif
+}
+
+std::string answers(const Program& program, std::string_view table) {
+  if (!program.asks()) return "";
+  return std::string(program.capture) + "\n" + std::string(table) + "\n" +
+         program.keys;
+}
+
+test_support::RunResult runProgram(const Program& program,
+                                   const std::string& dir,
+                                   std::string_view table) {
+  return test_support::runProgram(test_support::binaryPath(program.binary), {},
+                                  answers(program, table), dir);
 }
 
 }  // namespace faults

@@ -15,51 +15,20 @@
 
 namespace {
 
-using capture_builder::byteString;
-using capture_builder::CaptureBuilder;
-using capture_builder::utcSeconds;
+using faults::smallCapture;
 using faults::Snapshot;
 using test_support::RunResult;
 using test_support::ScopedTempDir;
-
-struct PromptingProgram {
-  const char* binary;
-  const char* log;
-  // What the program reads after the two file names.
-  const char* keys;
-};
-
-// Names the case in test names and messages.
-void PrintTo(const PromptingProgram& program, std::ostream* os) {
-  *os << program.binary;
-}
-
-// Frames of every kind, so that each program writes a table from it.
-std::string smallCapture() {
-  const int32_t t = utcSeconds(1992, 4, 19, 13, 5, 0);
-  CaptureBuilder capture;
-  capture.tlm("PACSAT", t, {{0, 100}, {1, 200}})
-      .status("PACSAT", t + 1, byteString({0x01, 0xAB}))
-      .wodch("PACSAT", {0, 1})
-      .wod("PACSAT",
-           {{t + 2, byteString({10, 20})}, {t + 3, byteString({11, 21})}})
-      .tlm("PACSAT", t + 60, {{0, 101}, {1, 201}});
-  return capture.take();
-}
 
 // A limit that the tables of `bigCapture` pass and the small ones do not.
 constexpr rlim_t kFileSizeLimit = 16384;
 
 std::string bigCapture() { return capture_builder::mixedCapture(11, 400000); }
 
-class PromptingFaultTest : public ::testing::TestWithParam<PromptingProgram> {
+class PromptingFaultTest : public ::testing::TestWithParam<faults::Program> {
  protected:
   void SetUp() override {
-    test_support::writeFile(dir_.file("CAP.RAW"), smallCapture());
-    test_support::writeFile(
-        dir_.file("PACCOEF"),
-        test_support::readFile(std::string(TELEMETRY_SOURCE_DIR) +
-                               "/examples/PACCOEF"));
+    faults::prepareCapture(GetParam(), dir_.path());
     // An earlier good run leaves its table and log row.
     RunResult good = run("CAP.RAW", "GOOD.TXT");
     ASSERT_EQ(good.exit_code, 0) << good.output;
@@ -178,13 +147,9 @@ TEST_P(PromptingFaultTest, LogNamedLikeADirectory) {
   expectNothingLost(before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Programs, PromptingFaultTest,
-    ::testing::Values(PromptingProgram{"flagdump", "FLAGDUMP.LOG", ""},
-                      PromptingProgram{"orbtab", "ORBTAB.LOG", ""},
-                      PromptingProgram{"valtab", "VALTAB.LOG", "1"}),
-    [](const ::testing::TestParamInfo<PromptingProgram>& param_info) {
-      return std::string(param_info.param.binary);
-    });
+INSTANTIATE_TEST_SUITE_P(Programs, PromptingFaultTest,
+                         ::testing::Values(faults::kFlagdump, faults::kOrbtab,
+                                           faults::kValtab),
+                         faults::programTestName);
 
 }  // namespace

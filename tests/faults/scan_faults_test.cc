@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "tests/faults/fault_support.h"
 #include "tests/support/test_dirs.h"
@@ -267,5 +269,124 @@ TEST_F(RetitleFaultTest, LogNamedLikeADirectory) {
   faults::expectIoError(run("retitle"), EEXIST, "RETITLE.LOG");
   expectNothingLost(before);
 }
+
+// ORBSIFT over ten PACSAT captures and one more whose WODCH frame names a
+// satellite that has no directory in WOD: that one is reported, logged and
+// passed over; the batch goes on and is summed up as without it.
+class NoWodDirectoryTest : public ScanFaultTest,
+                           public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NoWodDirectoryTest, TheCaptureIsPassedOver) {
+  const int32_t t = utcSeconds(1992, 4, 19, 13, 0, 0);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 10; ++i) {
+    const std::string name = "0419130" + std::to_string(i) + ".16R";
+    write(name, CaptureBuilder()
+                    .tlm("PACSAT", t + 60 * i, {{0, 1}})
+                    .wodch("PACSAT", {1})
+                    .take());
+    lines.push_back(name + "     01  ");
+  }
+  write("04211200.17R", CaptureBuilder().wodch(GetParam(), {2}).take());
+  const Snapshot before = snapshot();
+
+  const RunResult result = run("orbsift");
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_NE(result.output.find(std::string("\nFile: 04211200.17R - No WOD "
+                                           "directory for ") +
+                               GetParam() + "\n"),
+            std::string::npos)
+      << result.output;
+  const Snapshot after = snapshot();
+  faults::expectNothingLost(before, after);
+  // Eleven rows, the copies and summary of the ten, nothing more.
+  const std::string log = test_support::readFile(file("ORBSIFT.LOG"));
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 7 + 11) << log;
+  const std::string summary =
+      test_support::readFile(file("WOD/PACSAT/PACSAT.SUM"));
+  for (const std::string& line : lines) {
+    EXPECT_NE(summary.find(line + "\r\n"), std::string::npos) << line;
+    EXPECT_TRUE(
+        test_support::fileExists(file("WOD/PACSAT/" + line.substr(0, 12))));
+  }
+  EXPECT_EQ(std::count(summary.begin(), summary.end(), '\n'), 10 + 3);
+  EXPECT_EQ(after.size(), before.size() + 1 + 4 + 11);
+}
+
+INSTANTIATE_TEST_SUITE_P(Satellites, NoWodDirectoryTest,
+                         ::testing::Values("DOVE", "PACSA", "..", "PAC/SA"),
+                         [](const auto& param_info) {
+                           return "Case" + std::to_string(param_info.index);
+                         });
+
+// A capture named like a summary file (letter case aside) is never copied
+// into the tree, where it would take the summary's place.
+class SummaryNamedCaptureTest
+    : public OrbsiftFaultTest,
+      public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SummaryNamedCaptureTest, IsNotCopied) {
+  write(GetParam(), CaptureBuilder().wodch("PACSAT", {0x0C}).take());
+  const Snapshot before = snapshot();
+  const RunResult result = test_support::runProgram(
+      test_support::binaryPath("orbsift"), {"SUM"}, "", dir_.path());
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_NE(result.output.find(std::string("\nFile: ") + GetParam() +
+                               " - Named like a summary file, not copied\n"),
+            std::string::npos)
+      << result.output;
+  const Snapshot after = snapshot();
+  faults::expectNothingLost(before, after, {"ORBSIFT.LOG"});
+  EXPECT_EQ(after.size(), before.size());
+  EXPECT_EQ(test_support::readFile(file("ORBSIFT.LOG")),
+            before.at("ORBSIFT.LOG").bytes + GetParam() +
+                "        0        0        0\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SummaryNamedCaptureTest,
+                         ::testing::Values("PACSAT.SUM", "lusat.sum",
+                                           "Weber.Sum"),
+                         [](const auto& param_info) {
+                           return "Case" + std::to_string(param_info.index);
+                         });
+
+// RETITLE and ORBSIFT read each directory once, however many captures it
+// holds: the count of directory reads (getdents64, traced by strace) does
+// not grow with the captures.
+class DirectoryReadsTest : public ScanFaultTest,
+                           public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DirectoryReadsTest, DoNotGrowWithTheCaptures) {
+  ScopedTempDir trace_dir;
+  const std::string trace = trace_dir.file("trace");
+  for (int i = 0; i < 300; ++i) {
+    write("C" + std::to_string(i) + ".16R",
+          CaptureBuilder()
+              .tlm("PACSAT", utcSeconds(1992, 5, 1 + i / 24, i % 24, 0, 0), {})
+              .wodch("PACSAT", {1})
+              .take());
+  }
+  const RunResult result = test_support::runProgram(
+      "/bin/sh",
+      {"-c",
+       // LeakSanitizer cannot work under ptrace.
+       "command -v strace >/dev/null || exit 200; "
+       "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
+       "exec strace -qq -e trace=getdents64 -o \"$0\" \"$1\" 16R",
+       trace, test_support::binaryPath(GetParam())},
+      "", dir_.path());
+  if (result.exit_code == 200 || !test_support::fileExists(trace)) {
+    GTEST_SKIP() << "no strace here: " << result.output;
+  }
+  ASSERT_EQ(result.exit_code, 0) << result.output;
+  const std::string calls = test_support::readFile(trace);
+  EXPECT_LT(std::count(calls.begin(), calls.end(), '\n'), 30) << calls;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, DirectoryReadsTest,
+                         ::testing::Values("retitle", "orbsift"),
+                         [](const auto& param_info) {
+                           return std::string(param_info.param);
+                         });
 
 }  // namespace

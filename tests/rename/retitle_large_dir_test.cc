@@ -1,6 +1,5 @@
-// RETITLE in a directory of thousands of captures: slow (every rename
-// looks through the whole directory for a name in other letter case), so
-// it has a binary of its own, labelled slow (ctest -LE slow leaves it out).
+// RETITLE in a directory of thousands of captures, whose names the run
+// reads once and keeps up to date with its renames.
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -312,14 +312,18 @@ TEST_F(OrbsiftTest, AnUnknownSatelliteNeedsItsDirectory) {
   makeDir("WOD/PACSAT");
   write("WOD/PACSAT/PACSAT.SUM", "earlier");
 
+  // Without one the capture is reported, logged and not copied.
   test_support::RunResult result = run();
-  EXPECT_EQ(result.exit_code, 2);
-  EXPECT_NE(result.output.find(
-                "I/O error 2 (No such file or directory): WOD/DOVE/X.17R"),
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_NE(result.output.find("File: X.17R - No WOD directory for DOVE\n"),
             std::string::npos)
       << result.output;
-  EXPECT_EQ(file("ORBSIFT.LOG"), kCommonLogHeader);
+  const std::string row = "X.17R        0        0        0\r\n";
+  EXPECT_EQ(file("ORBSIFT.LOG"), kCommonLogHeader + row);
   EXPECT_EQ(file("WOD/PACSAT/PACSAT.SUM"), "earlier");
+  EXPECT_EQ(tree(dir_.path() + "/WOD"),
+            (std::vector<std::string>{"LUSAT/", "PACSAT/", "PACSAT/PACSAT.SUM",
+                                      "WEBER/"}));
 
   // A directory of that name inside WOD takes the copy; no list holds it.
   makeDir("WOD/dove");
@@ -330,8 +334,27 @@ TEST_F(OrbsiftTest, AnUnknownSatelliteNeedsItsDirectory) {
             (std::vector<std::string>{"LUSAT/", "PACSAT/", "PACSAT/PACSAT.SUM",
                                       "WEBER/", "dove/", "dove/X.17R"}));
   EXPECT_EQ(file("WOD/PACSAT/PACSAT.SUM"), "earlier");
-  EXPECT_EQ(file("ORBSIFT.LOG"), std::string(kCommonLogHeader) +
-                                     "X.17R        0        0        0\r\n");
+  EXPECT_EQ(file("ORBSIFT.LOG"), kCommonLogHeader + row + row);
+}
+
+TEST_F(OrbsiftTest, ACopyOfThisRunIsReplacedUnderItsSpelling) {
+  // Two captures whose names differ in letter case only: the second copy
+  // replaces the first, which the run made, under the first one's name.
+  const std::string lower = CaptureBuilder().wodch("PACSAT", {1}).take();
+  const std::string upper = CaptureBuilder().wodch("PACSAT", {2}).take();
+  write("a.16r", lower);
+  write("A.16R", upper);
+  test_support::RunResult result = run();
+  ASSERT_EQ(result.exit_code, 0) << result.output;
+  const std::string summary = file("WOD/PACSAT/PACSAT.SUM");
+  const size_t first = sizeof kSummaryHead - 1;
+  const std::string first_name = summary.substr(first, 5);
+  ASSERT_TRUE(first_name == "a.16r" || first_name == "A.16R") << summary;
+  std::vector<std::string> entries = {first_name, "PACSAT.SUM"};
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(tree(dir_.path() + "/WOD/PACSAT"), entries);
+  EXPECT_EQ(file("WOD/PACSAT/" + first_name),
+            first_name == "a.16r" ? upper : lower);
 }
 
 TEST(OrbsiftHostileNameTest, NothingIsWrittenOutsideTheTree) {
@@ -343,10 +366,9 @@ TEST(OrbsiftHostileNameTest, NothingIsWrittenOutsideTheTree) {
     test_support::writeFile(dir.file("H.16R"), capture);
     ASSERT_EQ(::mkdir(dir.file("x").c_str(), 0777), 0);
     test_support::RunResult result = runProgram(orbsift(), {}, "", dir.path());
-    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.exit_code, 0) << result.output;
     EXPECT_NE(result.output.find(
-                  std::string("I/O error 2 (No such file or directory): WOD/") +
-                  name + "/H.16R"),
+                  std::string("File: H.16R - No WOD directory for ") + name),
               std::string::npos)
         << result.output;
     EXPECT_EQ(readFile(dir.file("H.16R")), capture);
@@ -385,10 +407,9 @@ TEST_F(OrbsiftTest, AFullDiskEndsTheRunAndLeavesNoShortCopy) {
   write("WOD/PACSAT/BIG.16R", "the earlier copy");
   write("WOD/PACSAT/PACSAT.SUM", "earlier");
   // Files may grow to 64 blocks of 512 bytes: the log fits, the copy not.
-  test_support::RunResult result = runProgram(
-      "/bin/sh",
-      {"-c", "ulimit -f 64 && trap '' XFSZ && exec \"$0\"", orbsift()}, "",
-      dir_.path());
+  test_support::RunResult result =
+      runProgram("/bin/sh", {"-c", "ulimit -f 64 && exec \"$0\"", orbsift()},
+                 "", dir_.path());
   EXPECT_EQ(result.exit_code, 27) << result.output;
   EXPECT_NE(
       result.output.find("I/O error 27 (File too large): WOD/PACSAT/BIG.16R"),

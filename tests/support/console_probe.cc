@@ -4,7 +4,8 @@
 //   attr=HH   move=R,C   text=TEXT           set attribute (hex), move, write
 //   key       keys=N                         read keys; each is written as a
 //                                            line "key=chr:HH" or "key=ext:HH"
-//   line                                     read a line; written "line=[TEXT]"
+//   line      line=N                         read a line (keeping N
+//                                            characters); written "line=[TEXT]"
 //   exit=N                                   std::exit(N) at once
 // End of input at a read writes "key=end" or "line=end" and exits with 1.
 #include <cstdio>
@@ -73,7 +74,10 @@ int main(int argc, char** argv) {
       }
     } else if (step == "line") {
       std::string line;
-      if (!console->readLine(&line)) {
+      const size_t keep = number.empty()
+                              ? std::string::npos
+                              : std::strtoul(number.c_str(), nullptr, 10);
+      if (!console->readLine(&line, keep)) {
         console->writeLine("line=end");
         return 1;
       }

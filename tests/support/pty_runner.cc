@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "gtest/gtest.h"
+#include "tests/support/test_dirs.h"
 
 namespace test_support {
 namespace {
@@ -66,13 +67,7 @@ PtyRun::PtyRun(const std::string& binary, const std::vector<std::string>& args,
       dup2(terminal, STDOUT_FILENO);
       dup2(terminal, STDERR_FILENO);
       if (terminal > STDERR_FILENO) close(terminal);
-      for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTOU,
-                    SIGTTIN, SIGCONT, SIGWINCH}) {
-        ::signal(s, SIG_DFL);
-      }
-      sigset_t none;
-      sigemptyset(&none);
-      sigprocmask(SIG_SETMASK, &none, nullptr);
+      useDefaultSignals();
       setenv("TERM", "xterm", 1);
       for (const std::string& entry : options.environment) {
         size_t equals = entry.find('=');

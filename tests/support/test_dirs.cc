@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,21 +105,29 @@ std::vector<std::string> listDir(const std::string& path) {
   return names;
 }
 
-RunResult runProgram(const std::string& binary,
-                     const std::vector<std::string>& args,
-                     std::string_view stdin_bytes,
-                     const std::string& working_dir,
-                     std::chrono::milliseconds timeout) {
-  // A program that stops reading early must not kill the test with SIGPIPE.
-  static const bool sigpipe_ignored = signal(SIGPIPE, SIG_IGN) != SIG_ERR;
-  (void)sigpipe_ignored;
-
-  RunResult result;
-  int to_child[2], from_child[2];
-  if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "pipe: " << std::strerror(errno);
-    return result;
+void useDefaultSignals() {
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGTSTP,
+                SIGTTOU, SIGTTIN, SIGCONT, SIGWINCH}) {
+    ::signal(s, SIG_DFL);
   }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+namespace {
+
+// A program that stops reading early must not kill the test with SIGPIPE.
+void ignoreBrokenPipes() {
+  static const bool ignored = signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+  (void)ignored;
+}
+
+// Starts `binary` in `working_dir` reading `input` and writing standard
+// output and error to `output`; -1 when it cannot fork.
+pid_t startProgram(const std::string& binary,
+                   const std::vector<std::string>& args,
+                   const std::string& working_dir, int input, int output) {
   std::vector<std::string> argv_strings = {binary};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -126,10 +136,10 @@ RunResult runProgram(const std::string& binary,
 
   pid_t pid = fork();
   if (pid == 0) {
-    dup2(to_child[0], STDIN_FILENO);
-    dup2(from_child[1], STDOUT_FILENO);
-    dup2(from_child[1], STDERR_FILENO);
-    signal(SIGPIPE, SIG_DFL);
+    dup2(input, STDIN_FILENO);
+    dup2(output, STDOUT_FILENO);
+    dup2(output, STDERR_FILENO);
+    useDefaultSignals();
     if (chdir(working_dir.c_str()) == 0) execv(binary.c_str(), argv.data());
     std::string message =
         "cannot run " + binary + ": " + std::strerror(errno) + "\n";
@@ -137,10 +147,48 @@ RunResult runProgram(const std::string& binary,
     (void)ignored;
     _exit(127);
   }
+  if (pid < 0) ADD_FAILURE() << "fork: " << std::strerror(errno);
+  return pid;
+}
+
+// Waits for the end of `pid`, killing it once `deadline` has passed.
+void reap(pid_t pid, std::chrono::steady_clock::time_point deadline,
+          bool killed, RunResult* result) {
+  int status = 0;
+  rusage usage{};
+  pid_t done;
+  while ((done = wait4(pid, &status, WNOHANG, &usage)) == 0 ||
+         (done < 0 && errno == EINTR)) {
+    if (!killed && std::chrono::steady_clock::now() >= deadline) {
+      kill(pid, SIGKILL);
+      killed = true;
+    }
+    usleep(2000);
+  }
+  if (done != pid) return;
+  result->exit_code = exitCodeOf(status);
+  result->peak_memory_kb = usage.ru_maxrss;
+}
+
+}  // namespace
+
+RunResult runProgram(const std::string& binary,
+                     const std::vector<std::string>& args,
+                     std::string_view stdin_bytes,
+                     const std::string& working_dir,
+                     std::chrono::milliseconds timeout) {
+  ignoreBrokenPipes();
+  RunResult result;
+  int to_child[2], from_child[2];
+  if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return result;
+  }
+  pid_t pid =
+      startProgram(binary, args, working_dir, to_child[0], from_child[1]);
   close(to_child[0]);
   close(from_child[1]);
   if (pid < 0) {
-    ADD_FAILURE() << "fork: " << std::strerror(errno);
     close(to_child[1]);
     close(from_child[0]);
     return result;
@@ -187,17 +235,106 @@ RunResult runProgram(const std::string& binary,
   }
   if (input >= 0) close(input);
   close(from_child[0]);
-  int status = 0;
-  pid_t done;
-  while ((done = waitpid(pid, &status, WNOHANG)) == 0 ||
-         (done < 0 && errno == EINTR)) {
-    if (!killed && std::chrono::steady_clock::now() >= deadline) {
-      kill(pid, SIGKILL);
-      killed = true;
-    }
-    usleep(2000);
+  reap(pid, deadline, killed, &result);
+  return result;
+}
+
+BackgroundRun::BackgroundRun(const std::string& binary,
+                             const std::vector<std::string>& args,
+                             std::string_view stdin_bytes,
+                             const std::string& working_dir) {
+  ignoreBrokenPipes();
+  int to_child[2], from_child[2];
+  if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return;
   }
-  if (done == pid) result.exit_code = exitCodeOf(status);
+  pid_ = startProgram(binary, args, working_dir, to_child[0], from_child[1]);
+  close(to_child[0]);
+  close(from_child[1]);
+  input_ = to_child[1];
+  output_ = from_child[0];
+  // The answers are short: they fit the pipe whether or not they are read.
+  while (!stdin_bytes.empty()) {
+    ssize_t n = write(input_, stdin_bytes.data(), stdin_bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    stdin_bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+BackgroundRun::~BackgroundRun() {
+  closeInput();
+  closeOutput();
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+size_t BackgroundRun::unreadOutput() const {
+  int bytes = 0;
+  if (output_ < 0 || ioctl(output_, FIONREAD, &bytes) != 0) return 0;
+  return static_cast<size_t>(bytes);
+}
+
+bool BackgroundRun::waitUntil(const std::function<bool()>& ready,
+                              std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!ready()) {
+    siginfo_t info{};
+    // Ended (WNOWAIT: finish() still reaps it)?
+    if (pid_ <= 0 ||
+        (waitid(P_PID, static_cast<id_t>(pid_), &info,
+                WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid_) ||
+        std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    usleep(1000);
+  }
+  return true;
+}
+
+void BackgroundRun::closeInput() {
+  if (input_ >= 0) close(input_);
+  input_ = -1;
+}
+
+void BackgroundRun::closeOutput() {
+  if (output_ >= 0) close(output_);
+  output_ = -1;
+}
+
+void BackgroundRun::signal(int signal_number) {
+  if (pid_ > 0) kill(pid_, signal_number);
+}
+
+RunResult BackgroundRun::finish(std::chrono::milliseconds timeout) {
+  RunResult result;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  bool killed = false;
+  while (output_ >= 0) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      kill(pid_, SIGKILL);
+      killed = true;
+      break;
+    }
+    pollfd fd = {output_, POLLIN, 0};
+    if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) continue;
+    char block[4096];
+    ssize_t n = read(output_, block, sizeof block);
+    if (n > 0) {
+      result.output.append(block, static_cast<size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  closeOutput();
+  if (pid_ > 0) reap(pid_, deadline, killed, &result);
+  pid_ = -1;
   return result;
 }
 

@@ -3,7 +3,10 @@
 #ifndef TESTS_SUPPORT_TEST_DIRS_H_
 #define TESTS_SUPPORT_TEST_DIRS_H_
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,8 +69,9 @@ inline std::string readExample(std::string_view name) {
 #endif
 
 struct RunResult {
-  int exit_code = -1;  // the exit code, or 128 + the signal that ended it
-  std::string output;  // standard output and standard error, interleaved
+  int exit_code = -1;       // the exit code, or 128 + the signal that ended it
+  std::string output;       // standard output and standard error, interleaved
+  long peak_memory_kb = 0;  // the program's largest resident set
 };
 
 // Runs `binary` with `args` in `working_dir`; standard input is a pipe that
@@ -77,6 +81,45 @@ RunResult runProgram(
     const std::string& binary, const std::vector<std::string>& args,
     std::string_view stdin_bytes, const std::string& working_dir,
     std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+// Every signal a program may meet as the user's shell leaves it: default
+// dispositions, nothing blocked. For a child before it starts a program.
+void useDefaultSignals();
+
+// A program started in the background, as a user's shell would start it.
+// Standard input is a pipe that carries `stdin_bytes` and stays open until
+// closeInput(); standard output and error share a pipe that is read only
+// by finish(), so that a program that writes more than the pipe holds
+// waits until then.
+class BackgroundRun {
+ public:
+  BackgroundRun(const std::string& binary, const std::vector<std::string>& args,
+                std::string_view stdin_bytes, const std::string& working_dir);
+  ~BackgroundRun();  // kills a program still running
+  BackgroundRun(const BackgroundRun&) = delete;
+  BackgroundRun& operator=(const BackgroundRun&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Bytes written by the program that nobody has read yet.
+  size_t unreadOutput() const;
+  // Polls `ready` until it holds; false when `timeout` passes first or the
+  // program has ended.
+  bool waitUntil(const std::function<bool()>& ready,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(30));
+  void closeInput();
+  // The reader goes: the program's writes fail as into a closed pipe.
+  void closeOutput();
+  void signal(int signal_number);
+  // Reads the rest of the output and waits for the end (killed after
+  // `timeout`).
+  RunResult finish(
+      std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+};
 
 }  // namespace test_support
 

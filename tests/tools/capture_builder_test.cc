@@ -1,6 +1,7 @@
 #include "tools/capture_builder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <map>
@@ -307,6 +308,7 @@ TEST(MakeCaptureTest, RefusesBadArgumentsAndWritesGoodOnes) {
       {"tlm", "--frames", "3"},
       {"tlm", "--frames", "3", "--colour", "red", "OUT"},
       {"bogus", "OUT"},
+      {"passes", "--files", "two", "OUT"},
   };
   for (const auto& args : bad) {
     test_support::RunResult r =
@@ -325,6 +327,17 @@ TEST(MakeCaptureTest, RefusesBadArgumentsAndWritesGoodOnes) {
       dir.path());
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_EQ(test_support::readFile(dir.file("W.RAW")), wodCapture({40, 2, 1}));
+
+  // Captures of a minute each, for the directory benchmarks.
+  ASSERT_EQ(mkdir(dir.file("P").c_str(), 0755), 0);
+  r = test_support::runProgram(tool, {"passes", "--files", "2", "P"}, "",
+                               dir.path());
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(test_support::listDir(dir.file("P")),
+            (std::vector<std::string>{"P0000000.RAW", "P0000001.RAW"}));
+  const std::string second = test_support::readFile(dir.file("P/P0000001.RAW"));
+  EXPECT_EQ(second.substr(18, 4),
+            capture_builder::timeField(utcSeconds(1992, 1, 1, 0, 1, 0)));
 }
 
 }  // namespace
