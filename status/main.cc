@@ -1,9 +1,11 @@
 // FLAGDUMP: the status bytes of every STATUS frame of a capture as
 // hexadecimal text beside the frame's UTC time.
+#include <string>
+#include <vector>
+
 #include "core/console.h"
 #include "core/error_log.h"
-#include "core/program_info.h"
-#include "core/prompted_run.h"
+#include "core/program_main.h"
 #include "status/status_frames.h"
 
 constexpr core::ProgramInfo kFlagdump = {
@@ -22,9 +24,9 @@ constexpr core::ProgramInfo kFlagdump = {
 };
 
 int main(int argc, char** argv) {
-  if (auto answered = core::answerInfoRequest(kFlagdump, argc, argv))
-    return *answered;
-  std::unique_ptr<core::Console> console = core::makeSystemConsole();
-  core::ErrorLog log = core::ErrorLog::forProgram(argv[0]);
-  return core::finishRun(*console, statusdump::runFlagdump(*console, log));
+  return core::runProgram(kFlagdump, argc, argv,
+                          [](core::Console& console, core::ErrorLog& log,
+                             const std::vector<std::string>&) {
+                            return statusdump::runFlagdump(console, log);
+                          });
 }

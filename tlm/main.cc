@@ -1,13 +1,6 @@
 // VALTAB: the TLM frames of a capture, all channels or up to 16 chosen in
 // menus, converted to engineering units as a table with one row per frame.
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "core/console.h"
-#include "core/error_log.h"
-#include "core/program_info.h"
-#include "core/prompted_run.h"
+#include "core/program_main.h"
 #include "tlm/telemetry_table.h"
 
 constexpr core::ProgramInfo kValtab = {
@@ -27,10 +20,5 @@ constexpr core::ProgramInfo kValtab = {
 };
 
 int main(int argc, char** argv) {
-  if (auto answered = core::answerInfoRequest(kValtab, argc, argv))
-    return *answered;
-  std::unique_ptr<core::Console> console = core::makeSystemConsole();
-  core::ErrorLog log = core::ErrorLog::forProgram(argv[0]);
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  return core::finishRun(*console, tlm::runValtab(*console, log, args));
+  return core::runProgram(kValtab, argc, argv, tlm::runValtab);
 }

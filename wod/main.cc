@@ -1,13 +1,6 @@
 // ORBTAB: the Whole Orbit Data of a capture as a time-ordered table of
 // engineering values.
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "core/console.h"
-#include "core/error_log.h"
-#include "core/program_info.h"
-#include "core/prompted_run.h"
+#include "core/program_main.h"
 #include "wod/wod_table.h"
 
 constexpr core::ProgramInfo kOrbtab = {
@@ -26,10 +19,5 @@ constexpr core::ProgramInfo kOrbtab = {
 };
 
 int main(int argc, char** argv) {
-  if (auto answered = core::answerInfoRequest(kOrbtab, argc, argv))
-    return *answered;
-  std::unique_ptr<core::Console> console = core::makeSystemConsole();
-  core::ErrorLog log = core::ErrorLog::forProgram(argv[0]);
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  return core::finishRun(*console, wod::runOrbtab(*console, log, args));
+  return core::runProgram(kOrbtab, argc, argv, wod::runOrbtab);
 }
