@@ -5,10 +5,14 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/coefficients.h"
+#include "core/status.h"
 
 namespace core {
 
@@ -29,6 +33,71 @@ std::string valueText(FieldDelimiter delimiter, long double value);
 using ReadingTexts = std::array<std::string, kRawReadings>;
 ReadingTexts readingTexts(FieldDelimiter delimiter,
                           const ReadingValues& values);
+
+class TextWriter;
+
+// The value texts of a column in slots of one size, so that a row is put
+// together from copies of a fixed size: a slot holds a text of up to 31
+// characters and, in its last byte, the text's length. A column with a
+// longer text (a value of more than 26 digits) keeps its texts whole.
+class ValueSlots {
+ public:
+  // The bytes put() may write past the text it puts.
+  static constexpr size_t kSlack = 32;
+
+  ValueSlots(FieldDelimiter delimiter, const ReadingValues& values);
+
+  // Writes the text of `reading` at `at`; returns the end of it.
+  char* put(uint8_t reading, char* at) const {
+    if (long_texts_ != nullptr) return putLong(reading, at);
+    std::memcpy(at, slots_[reading].bytes, sizeof(Slot));
+    return at + slots_[reading].bytes[sizeof(Slot) - 1];
+  }
+  size_t longestText() const { return longest_; }
+
+ private:
+  struct Slot {
+    char bytes[32];
+  };
+  char* putLong(uint8_t reading, char* at) const;
+
+  std::array<Slot, kRawReadings> slots_;
+  std::unique_ptr<ReadingTexts> long_texts_;
+  size_t longest_ = 0;
+};
+
+// Rows put together in place, in one large buffer that goes to the output
+// file whole when it is nearly full: a row costs copies into memory, and
+// the file sees few, large writes.
+class RowBuffer {
+ public:
+  static constexpr size_t kSize = size_t{1} << 20;
+
+  explicit RowBuffer(TextWriter& output);
+  RowBuffer(const RowBuffer&) = delete;
+  RowBuffer& operator=(const RowBuffer&) = delete;
+
+  // Where a row goes that writes at most `n` bytes (n below kSize), its
+  // line end and any slack of its copies included: put it there, then
+  // hand its end to endRow().
+  char* startRow(size_t n) {
+    if (kSize - used_ < n) flush();
+    return data_.get() + used_;
+  }
+  // Ends the row at `end` with CR LF.
+  void endRow(char* end) {
+    std::memcpy(end, "\r\n", 2);
+    used_ = static_cast<size_t>(end + 2 - data_.get());
+  }
+  // Hands the rows so far to the output file. Before the file is written
+  // otherwise or closed, every row must have been handed on.
+  void flush();
+
+ private:
+  TextWriter& output_;
+  size_t used_ = 0;
+  std::unique_ptr<char[]> data_;
+};
 
 }  // namespace core
 

@@ -1,5 +1,6 @@
 #include "tlm/telemetry_table.h"
 
+#include <cstring>
 #include <string>
 
 #include "core/capture_stream.h"
@@ -68,19 +69,21 @@ std::string justifyColumnTitle(std::string* text,
 TelemetryTableWriter::TelemetryTableWriter(core::TextWriter& output,
                                            core::FieldDelimiter delimiter,
                                            const EngineeringTable& table)
-    : output_(output),
-      delimiter_(delimiter),
-      table_(table),
-      texts_(table.columns() + 1) {
+    : output_(output), delimiter_(delimiter), table_(table), rows_(output) {
+  // The time, its two blanks, the values and the line end.
+  row_bytes_ = 8 + 2 + core::ValueSlots::kSlack + 2;
+  slots_.reserve(table.columns());
   for (int j = 1; j <= table.columns(); ++j) {
-    texts_[j] = core::readingTexts(delimiter, table.values(j));
+    slots_.emplace_back(delimiter, table.values(j));
+    row_bytes_ += slots_.back().longestText();
   }
 }
 
 void TelemetryTableWriter::writeHead(const TlmReading& reading,
                                      const ChannelSelection& selection,
                                      MenuItems& items) {
-  output_.writeLine(core::tableDateLine(reading.satellite_name, reading.time));
+  output_.writeLine(
+      core::tableDateLine(reading.satellite_name, reading.time()));
   output_.writeLine(" ");
   output_.writeLine(" ");
   std::string titles = "Time (UTC)";
@@ -96,12 +99,17 @@ void TelemetryTableWriter::writeHead(const TlmReading& reading,
 }
 
 void TelemetryTableWriter::writeRow(const TlmFrame& frame) {
-  row_.assign(frame.frame_time.data(), frame.frame_time.size());
-  if (delimiter_ == core::FieldDelimiter::kSpace) row_ += "  ";
-  for (int j = 1; j <= table_.columns(); ++j) {
-    row_ += texts_[j][table_.reading(j, frame)];
+  char* at = rows_.startRow(row_bytes_);
+  core::writeTimeOfDay(frame.seconds, at);
+  at += 8;
+  if (delimiter_ == core::FieldDelimiter::kSpace) {
+    std::memcpy(at, "  ", 2);
+    at += 2;
   }
-  output_.writeLine(row_);
+  for (int j = 1; j <= table_.columns(); ++j) {
+    at = slots_[j - 1].put(static_cast<uint8_t>(table_.reading(j, frame)), at);
+  }
+  rows_.endRow(at);
 }
 
 const core::Banner& valtabBanner() {
@@ -161,6 +169,7 @@ core::Status runValtab(core::Console& console, core::ErrorLog& log,
     TlmReading again;
     walkTlmFrames(capture, quiet, again,
                   [&](const TlmFrame& frame) { writer.writeRow(frame); });
+    writer.finishRows();
   });
 }
 

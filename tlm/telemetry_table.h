@@ -84,13 +84,16 @@ class TelemetryTableWriter {
                  MenuItems& items);
   // The frame's time and the value text of each column.
   void writeRow(const TlmFrame& frame);
+  // Hands the rows written so far on to the output file.
+  void finishRows() { rows_.flush(); }
 
  private:
   core::TextWriter& output_;
   core::FieldDelimiter delimiter_;
   const EngineeringTable& table_;
-  std::vector<core::ReadingTexts> texts_;  // by column, entry 0 unused
-  std::string row_;
+  std::vector<core::ValueSlots> slots_;  // by column, from entry 1
+  size_t row_bytes_;                     // at most, in the row buffer
+  core::RowBuffer rows_;
 };
 
 // The whole VALTAB run; `args` are the command-line arguments after the

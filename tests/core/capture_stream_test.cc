@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -43,18 +44,22 @@ Walk walkCapture(const std::string& bytes, core::FrameKind kind,
       stream, reporter, kind,
       [&](core::CaptureStream& s) {
         std::string body;
-        while (s.current() != core::kFend) {
-          s.unescape();
-          body.push_back(static_cast<char>(s.current()));
-          if (!s.advance()) return;
-          if (s.frameTooLong()) {
-            core::reportFrameLengthOverflow(s, reporter);
+        const core::FrameBytes bytes = s.frameBytes();
+        const uint8_t* p = bytes.at;
+        while (*p != core::kFend) {
+          uint8_t data;
+          p = core::takeDataByte(p, &data);
+          body.push_back(static_cast<char>(data));
+          if (p >= bytes.limit) {
+            s.moveTo(std::min(p, bytes.end));
+            if (p < bytes.end) core::reportFrameLengthOverflow(s, reporter);
             return;
           }
         }
+        s.moveTo(p);
         walk.lengths.push_back(s.frameLength());
         walk.bodies.push_back(body);
-        s.advance();
+        s.moveTo(p + 1);
         s.header().clear();
       },
       [&] {
