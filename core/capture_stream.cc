@@ -12,7 +12,8 @@ CaptureStream::CaptureStream(size_t header_capacity)
     : buffer_(static_cast<uint8_t*>(std::aligned_alloc(64, kBufferSize))),
       base_(buffer_.get()),
       fends_(new uint64_t[kBufferSize / 64 + 1]),
-      header_(header_capacity) {
+      header_(header_capacity),
+      address_memos_(new AddressMemo[size_t{1} << kAddressMemoBits]) {
   if (base_ == nullptr) throw std::bad_alloc();
   std::memset(base_, kFend, kBufferSize);
   fends_[kBufferSize / 64] = ~uint64_t{0};
@@ -26,6 +27,7 @@ void CaptureStream::startReading() {
   length_ = kCarryRoom;
   at_end_ = false;
   bytes_read_ = 0;
+  frames_ = 0;
   pending_error_ = false;
   base_[cursor_] = kFend;
 }
@@ -116,7 +118,7 @@ void CaptureStream::carry() {
   }
 }
 
-void CaptureStream::skipToFrameEnd() {
+void CaptureStream::skipAcrossBlocks() {
   while (!exhausted()) {
     const size_t fend = nextFend(fends_.get(), cursor_);
     if (fend < length_) {

@@ -18,6 +18,7 @@
 #define CORE_CAPTURE_STREAM_H_
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -134,9 +135,20 @@ class CaptureStream {
   void moveBy(size_t n) { moveTo(base_ + cursor_ + n); }
 
   // Leaves the current frame: on past its closing FEND, header text empty.
-  void skipToFrameEnd();
+  void skipToFrameEnd() {
+    const size_t fend = nextFend(fends_.get(), cursor_);
+    if (fend + 1 < length_) {
+      cursor_ = fend + 1;
+      header_.clear();
+      return;
+    }
+    skipAcrossBlocks();
+  }
 
   // Bytes moved over since the frame's address field began.
+  // Address fields parsed since open or rewind: the frames the walks met.
+  uint64_t framesMet() const { return frames_; }
+
   int64_t frameLength() const {
     return static_cast<int64_t>(cursor_) - frame_origin_;
   }
@@ -152,6 +164,33 @@ class CaptureStream {
   // The capture's open file, or -1 (see ByteSource::descriptor).
   int descriptor() const {
     return source_ == nullptr ? -1 : source_->descriptor();
+  }
+
+  // For parseAddressField, with the cursor on the first address byte: the
+  // frame length count starts, and when the field is one of two addresses
+  // that passed before with an empty header text (see AddressMemo), its
+  // text is the header text and the cursor goes on to the control byte.
+  // Else false, and *memo is where a field of two addresses that passes is
+  // to be kept (null when the field cannot be taken from a memo).
+  bool takeKnownAddressField(AddressMemo** memo) {
+    ++frames_;
+    frame_origin_ = static_cast<int64_t>(cursor_);
+    if (!header_.empty() || length_ - cursor_ <= 14) return false;
+    const uint8_t* const p = base_ + cursor_;
+    uint64_t head;
+    uint64_t tail;
+    std::memcpy(&head, p, 8);
+    std::memcpy(&tail, p + 6, 8);
+    const uint64_t mix =
+        (head ^ (tail * 0x9E3779B97F4A7C15ull)) * 0xC2B2AE3D27D4EB4Full;
+    AddressMemo& entry = address_memos_[mix >> (64 - kAddressMemoBits)];
+    if (entry.head != head || entry.tail != tail || entry.length == 0) {
+      *memo = &entry;
+      return false;
+    }
+    header_.takeMemo(entry);
+    cursor_ += 14;
+    return true;
   }
 
   // A read error of a block read early becomes the stream's once the
@@ -171,10 +210,13 @@ class CaptureStream {
   // of the capture stay in the buffer and see FENDs.
   static constexpr size_t kTailRoom = 512;
   static_assert(kTailRoom >= kFrameSpan);
-  static constexpr size_t kBufferSize = kCarryRoom + kBlockSize + kTailRoom;
+  // A multiple of 64, for the index's words and the aligned allocation.
+  static constexpr size_t kBufferSize =
+      (kCarryRoom + kBlockSize + kTailRoom + 63) / 64 * 64;
 
   void startReading();
   void passEnd();
+  void skipAcrossBlocks();
   // The bytes of the block from the cursor on go in front of the next
   // block, which is read behind them.
   void carry();
@@ -196,6 +238,7 @@ class CaptureStream {
   int64_t frame_origin_ = 0;    // where the frame length count was 0
   bool at_end_ = false;         // the source has yielded its last byte
   uint64_t bytes_read_ = 0;     // of the capture, since open or rewind
+  uint64_t frames_ = 0;
   uint64_t size_ = 0;
   ProgressObserver* observer_ = nullptr;
   std::unique_ptr<ByteSource> source_;
@@ -204,22 +247,53 @@ class CaptureStream {
   size_t pending_from_ = 0;
   Status pending_;
   FrameHeader header_;
+  // The header texts of recent two-address fields, by their bytes; a
+  // capture repeats a few address fields over and over.
+  static constexpr int kAddressMemoBits = 8;
+  std::unique_ptr<AddressMemo[]> address_memos_;
 };
+
+// Parses the address field at the cursor into the stream's header text
+// (which is appended to). Leaves the cursor on the control byte, or, after
+// a report, behind the frame's closing FEND with the header text empty.
+// The step of every walk for every frame: a field seen before is looked up,
+// any other parsed by parseAddressFieldFully.
+inline void parseAddressField(CaptureStream& stream, DamageReporter& reporter) {
+  AddressMemo* memo = nullptr;
+  if (stream.takeKnownAddressField(&memo)) return;
+  parseAddressFieldFully(stream, reporter, memo);
+}
 
 // The frame kinds the programs walk for, told by the first 3, 5 or 6
 // characters of the header text, exactly and case-sensitively.
 enum class FrameKind { kTlm, kStatus, kWodChannels, kWodRecords };
 
+namespace internal {
+// The first characters of a text as the bytes of a word.
+constexpr uint64_t textWord(std::string_view text) {
+  uint64_t word = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    word |= uint64_t{static_cast<uint8_t>(text[i])} << (8 * i);
+  }
+  return word;
+}
+}  // namespace internal
+
 inline bool isFrameOfKind(const FrameHeader& header, FrameKind kind) {
+  constexpr uint64_t kTlm = internal::textWord("TLM");
+  constexpr uint64_t kStatus = internal::textWord("STATUS");
+  constexpr uint64_t kWodch = internal::textWord("WODCH");
+  constexpr uint64_t kWod = internal::textWord("WOD");
   switch (kind) {
     case FrameKind::kTlm:
-      return header.startsWith("TLM");
+      return header.startsWithWord(kTlm, 3);
     case FrameKind::kStatus:
-      return header.startsWith("STATUS");
+      return header.startsWithWord(kStatus, 6);
     case FrameKind::kWodChannels:
-      return header.startsWith("WODCH");
+      return header.startsWithWord(kWodch, 5);
     case FrameKind::kWodRecords:
-      return header.startsWith("WOD") && !header.startsWith("WODCH");
+      return header.startsWithWord(kWod, 3) &&
+             !header.startsWithWord(kWodch, 5);
   }
   return false;
 }

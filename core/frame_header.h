@@ -23,16 +23,27 @@ class DamageReporter;
 inline constexpr size_t kShortHeaderCapacity = 30;
 inline constexpr size_t kLongHeaderCapacity = 80;
 
-// "-0 " to "-15 ", each in the bytes of a word.
-inline constexpr std::array<uint32_t, 16> kSsidTexts = [] {
-  std::array<uint32_t, 16> texts{};
-  for (uint32_t ssid = 0; ssid < 16; ++ssid) {
+// "-0 " to "-15 ", each in the low bytes of a word and its length above.
+inline constexpr std::array<uint64_t, 16> kSsidTexts = [] {
+  std::array<uint64_t, 16> texts{};
+  for (uint64_t ssid = 0; ssid < 16; ++ssid) {
     texts[ssid] = ssid < 10
-                      ? '-' | ('0' + ssid) << 8 | ' ' << 16
-                      : '-' | '1' << 8 | ('0' + ssid - 10) << 16 | ' ' << 24;
+                      ? '-' | ('0' + ssid) << 8 | ' ' << 16 | uint64_t{3} << 32
+                      : '-' | '1' << 8 | ('0' + ssid - 10) << 16 | ' ' << 24 |
+                            uint64_t{4} << 32;
   }
   return texts;
 }();
+
+// The header text a field of two addresses gave when it passed every check,
+// for a frame that began with an empty header text: the text is a function
+// of the field's 14 bytes (and of the capacity, one per stream).
+struct AddressMemo {
+  uint64_t head = 0;   // bytes 0 to 7 of the field
+  uint64_t tail = 0;   // bytes 6 to 13
+  size_t length = 0;   // of the text; 0 for an empty entry
+  char text[40] = {};  // two addresses make 20 characters at most
+};
 
 class FrameHeader {
  public:
@@ -46,24 +57,6 @@ class FrameHeader {
   void append(std::string_view text) {
     for (char c : text) append(c);
   }
-  // For the address parse: one address given as its six call-sign
-  // characters in the bytes of a word (the first in the lowest byte), of
-  // which the first `kept` are appended (kept <= room(): up to the last one
-  // that is not a blank); then the trailing blanks of the text go, and
-  // "-", the SSID and a blank follow, cut at the capacity.
-  void appendAddress(uint64_t chars, size_t kept, unsigned ssid) {
-    std::memcpy(text_ + length_, &chars, 8);
-    length_ += kept;
-    // The last character kept is no blank; without one, blanks of earlier
-    // text may end it.
-    if (kept == 0) removeTrailingSpaces();
-    const uint32_t ssid_text = kSsidTexts[ssid];
-    std::memcpy(text_ + length_, &ssid_text, 4);
-    const size_t with_ssid = length_ + (ssid < 10 ? 3 : 4);
-    length_ = with_ssid < capacity_ ? with_ssid : capacity_;
-  }
-  // Characters the text can still take.
-  size_t room() const { return capacity_ - length_; }
   void removeTrailingSpaces() {
     while (length_ > 0 && text_[length_ - 1] == ' ') --length_;
   }
@@ -72,19 +65,35 @@ class FrameHeader {
   bool startsWith(std::string_view prefix) const {
     return text().substr(0, prefix.size()) == prefix;
   }
+  // The frame kind tests: whether the text begins with the 3 to 8
+  // characters of `word` (the first in the lowest byte).
+  bool startsWithWord(uint64_t word, size_t n) const {
+    uint64_t head;
+    std::memcpy(&head, text_, 8);
+    return length_ >= n &&
+           ((head ^ word) & (~uint64_t{0} >> (64 - 8 * n))) == 0;
+  }
   size_t capacity() const { return capacity_; }
+  void takeMemo(const AddressMemo& memo) {
+    std::memcpy(text_, memo.text, sizeof memo.text);
+    length_ = memo.length;
+  }
 
  private:
+  friend void parseAddressFieldFully(CaptureStream& stream,
+                                     DamageReporter& reporter,
+                                     AddressMemo* memo);
   size_t capacity_;
   size_t length_ = 0;
-  // Room for word-wide stores behind the capacity.
-  char text_[kLongHeaderCapacity + 8];
+  // Room for word-wide stores behind the capacity, which the address parse
+  // makes.
+  char text_[kLongHeaderCapacity + 8] = {};
 };
 
-// Parses the address field at the cursor into the stream's header text
-// (which is appended to). Leaves the cursor on the control byte, or, after
-// a report, behind the frame's closing FEND with the header text empty.
-void parseAddressField(CaptureStream& stream, DamageReporter& reporter);
+// The address parse (parseAddressField) of a field not found among the
+// memos; a field of two addresses that passes is kept in `memo`, if any.
+void parseAddressFieldFully(CaptureStream& stream, DamageReporter& reporter,
+                            AddressMemo* memo);
 
 // Used by parseAddressField only: skip the frame, count, report on row 24.
 void reportCallSignError(CaptureStream& stream, DamageReporter& reporter);

@@ -44,15 +44,15 @@ Walk walkCapture(const std::string& bytes, core::FrameKind kind,
       stream, reporter, kind,
       [&](core::CaptureStream& s) {
         std::string body;
-        const core::FrameBytes bytes = s.frameBytes();
-        const uint8_t* p = bytes.at;
+        const core::FrameBytes frame = s.frameBytes();
+        const uint8_t* p = frame.at;
         while (*p != core::kFend) {
           uint8_t data;
           p = core::takeDataByte(p, &data);
           body.push_back(static_cast<char>(data));
-          if (p >= bytes.limit) {
-            s.moveTo(std::min(p, bytes.end));
-            if (p < bytes.end) core::reportFrameLengthOverflow(s, reporter);
+          if (p >= frame.limit) {
+            s.moveTo(std::min(p, frame.end));
+            if (p < frame.end) core::reportFrameLengthOverflow(s, reporter);
             return;
           }
         }
