@@ -27,6 +27,7 @@ void CaptureStream::startReading() {
   length_ = kCarryRoom;
   at_end_ = false;
   bytes_read_ = 0;
+  end_told_ = false;
   frames_ = 0;
   pending_error_ = false;
   base_[cursor_] = kFend;
@@ -72,13 +73,22 @@ void CaptureStream::takePendingError() {
 
 size_t CaptureStream::readBlock(size_t from, size_t kept, Status* error) {
   size_t got = 0;
-  if (!at_end_ && source_ != nullptr) {
+  if (source_ != nullptr) {
     const uint64_t consumed = bytes_read_ - kept;
-    got = source_->read(base_ + kCarryRoom, kBlockSize, error);
-    // A source gives fewer bytes than asked only at its end or on an error.
-    at_end_ = got < kBlockSize;
-    bytes_read_ += got;
-    if (observer_ != nullptr) observer_->blockRead(consumed, size_);
+    const bool reading = !at_end_;
+    if (reading) {
+      got = source_->read(base_ + kCarryRoom, kBlockSize, error);
+      // A source gives fewer bytes than asked only at its end or on an
+      // error.
+      at_end_ = got < kBlockSize;
+      bytes_read_ += got;
+    }
+    // Told of every read, and of the refill that finds the capture's end
+    // behind the cursor, once.
+    if (reading || (kept == 0 && !end_told_)) {
+      end_told_ = end_told_ || (kept == 0 && got == 0);
+      if (observer_ != nullptr) observer_->blockRead(consumed, size_);
+    }
   }
   // The frame length count goes on across the move.
   frame_origin_ -= static_cast<int64_t>(cursor_) - static_cast<int64_t>(from);

@@ -238,6 +238,7 @@ class CaptureStream {
   int64_t frame_origin_ = 0;    // where the frame length count was 0
   bool at_end_ = false;         // the source has yielded its last byte
   uint64_t bytes_read_ = 0;     // of the capture, since open or rewind
+  bool end_told_ = false;       // the observer knows the capture is walked
   uint64_t frames_ = 0;
   uint64_t size_ = 0;
   ProgressObserver* observer_ = nullptr;

@@ -104,22 +104,6 @@ void parseAddressFieldFully(CaptureStream& stream, DamageReporter& reporter,
   }
 }
 
-std::string_view satelliteNameIn(const FrameHeader& header, size_t start) {
-  const std::string_view text = header.text();
-  if (start > text.size()) return std::string_view();
-  // The first character is taken whatever it is.
-  const size_t from = start - 1;
-  size_t end = from + 1;
-  while (end < text.size() && end - from < 6 && text[end] != '-') ++end;
-  return text.substr(from, end - from);
-}
-
-void keepSatelliteName(const FrameHeader& header, size_t start,
-                       std::string* name) {
-  const std::string_view found = satelliteNameIn(header, start);
-  if (found != *name) name->assign(found);
-}
-
 std::string satelliteNameFrom(const FrameHeader& header, size_t start) {
   return std::string(satelliteNameIn(header, start));
 }

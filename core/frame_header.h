@@ -106,12 +106,31 @@ void reportFrameLengthOverflow(CaptureStream& stream, DamageReporter& reporter);
 // text up to the next "-", the first character taken unconditionally, at
 // most 6 characters. Start 7 for TLM and WOD, 9 for WODCH, 10 for STATUS.
 // The view is into the header text.
-std::string_view satelliteNameIn(const FrameHeader& header, size_t start);
+inline std::string_view satelliteNameIn(const FrameHeader& header,
+                                        size_t start) {
+  const std::string_view text = header.text();
+  if (start > text.size()) return std::string_view();
+  // Up to six characters from `start` as the bytes of a word (the header
+  // has room behind its text); the first "-" after the first one ends them.
+  const size_t from = start - 1;
+  uint64_t word;
+  std::memcpy(&word, text.data() + from, 8);
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  const uint64_t x = word ^ 0x2D2D2D2D2D2D2D2Dull;  // "-" bytes are 0
+  const uint64_t dash =
+      ~(((x & kLow7) + kLow7) | x | kLow7) & 0x0000808080808000ull;
+  const size_t length =
+      dash != 0 ? static_cast<size_t>(__builtin_ctzll(dash)) / 8 : 6;
+  return text.substr(from, length);
+}
 std::string satelliteNameFrom(const FrameHeader& header, size_t start);
 // Sets `name` to the satellite name; no allocation when it is the name it
 // held already, as for nearly every frame of a capture.
-void keepSatelliteName(const FrameHeader& header, size_t start,
-                       std::string* name);
+inline void keepSatelliteName(const FrameHeader& header, size_t start,
+                              std::string* name) {
+  const std::string_view found = satelliteNameIn(header, start);
+  if (found != *name) name->assign(found);
+}
 
 }  // namespace core
 

@@ -1,9 +1,5 @@
 #include "core/spacecraft_clock.h"
 
-#include <algorithm>
-
-#include "core/frame_header.h"
-
 namespace core {
 namespace {
 
@@ -39,23 +35,6 @@ void civilFromDays(int64_t days, SpacecraftTime* t) {
 }
 
 }  // namespace
-
-bool readTimeField(CaptureStream& stream, int32_t* seconds) {
-  const FrameBytes bytes = stream.frameBytes();
-  const uint8_t* last;
-  const uint8_t* after = readTimeField(bytes.at, seconds, &last);
-  stream.moveTo(std::min(after, bytes.end));
-  return last < bytes.end;
-}
-
-bool readFrameStamp(CaptureStream& stream, size_t name_start,
-                    std::string* satellite_name, int32_t* seconds) {
-  int32_t count;
-  if (!readTimeField(stream, &count)) return false;
-  keepSatelliteName(stream.header(), name_start, satellite_name);
-  *seconds = count;
-  return true;
-}
 
 SpacecraftTime toCalendar(int32_t seconds) {
   SpacecraftTime t;

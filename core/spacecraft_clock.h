@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/capture_stream.h"
+#include "core/frame_header.h"
 
 namespace core {
 
@@ -51,15 +52,27 @@ inline const uint8_t* readTimeField(const uint8_t* p, int32_t* seconds,
 // The same at the cursor, which ends on the byte after the field; false
 // when the capture ends inside the field, whose count then holds bytes the
 // capture does not have.
-bool readTimeField(CaptureStream& stream, int32_t* seconds);
+inline bool readTimeField(CaptureStream& stream, int32_t* seconds) {
+  const FrameBytes bytes = stream.frameBytes();
+  const uint8_t* last;
+  const uint8_t* after = readTimeField(bytes.at, seconds, &last);
+  stream.moveTo(after < bytes.end ? after : bytes.end);
+  return last < bytes.end;
+}
 
 // The source and the time of a TLM or STATUS frame, at the start of its
 // body: the satellite name from character `name_start` of the header text
 // (satelliteNameFrom) and the time field at the cursor. False, and nothing
 // set, when the capture ends inside the time field: a name and date made of
 // bytes the capture does not hold would be wrong.
-bool readFrameStamp(CaptureStream& stream, size_t name_start,
-                    std::string* satellite_name, int32_t* seconds);
+inline bool readFrameStamp(CaptureStream& stream, size_t name_start,
+                           std::string* satellite_name, int32_t* seconds) {
+  int32_t count;
+  if (!readTimeField(stream, &count)) return false;
+  keepSatelliteName(stream.header(), name_start, satellite_name);
+  *seconds = count;
+  return true;
+}
 
 // Counts from 0 up by the cumulative-day tables (a year divisible by 4 is a
 // leap year, exact for 1970..2038); negative counts give the true UTC date

@@ -57,8 +57,9 @@ std::string summaryText(const std::vector<std::string>& lines);
 // exists or cannot be made is passed over silently.
 void makeWodTree(core::Console& console);
 
-// Copies the open capture, from its first byte, through its buffer into
-// WOD/<satellite>/<capture_name>, replacing an earlier copy, and adds its
+// Copies the open capture, from its first byte, into
+// WOD/<satellite>/<capture_name> (inside the kernel where it can, else
+// through the capture's buffer), replacing an earlier copy, and adds its
 // summary line to the satellite's list. The capture stays open.
 core::Status fileCapture(core::CaptureStream& stream,
                          std::string_view capture_name,

@@ -21,7 +21,6 @@ void readStatusBody(core::CaptureStream& stream, core::DamageReporter& reporter,
   table.time_read = true;
   StatusFrame& slot = table.frame;
   slot.seconds = table.seconds;
-  slot.status_bytes.fill(0);
 
   // The bytes up to the next FEND, the first one taken even when it is a
   // FEND. The length limit keeps them below kMaxStatusBytes.
@@ -33,6 +32,7 @@ void readStatusBody(core::CaptureStream& stream, core::DamageReporter& reporter,
     p = core::takeDataByte(p, &slot.status_bytes[count]);
     ++count;
     if (p >= bytes.limit) {
+      slot.filled = std::max(slot.filled, count);
       if (p >= bytes.end) {
         // A capture cut inside the frame: the frame leaves no count behind.
         stream.moveTo(bytes.end);
@@ -48,6 +48,11 @@ void readStatusBody(core::CaptureStream& stream, core::DamageReporter& reporter,
 
   table.byte_count = count;
   ++table.frame_index;
+  // Cells past this frame's bytes read 0, as in a slot made anew.
+  if (count < slot.filled) {
+    std::memset(slot.status_bytes.data() + count, 0, slot.filled - count);
+  }
+  slot.filled = count;
   stream.moveTo(p + 1);
   stream.header().clear();
   if (sink) sink(slot);

@@ -26,6 +26,8 @@ struct StatusFrame {
   int32_t seconds = 0;  // its time (the table shows the time of day)
   // Cells a frame did not fill stay 0.
   std::array<uint8_t, kMaxStatusBytes> status_bytes{};
+  // The cells that may hold anything but 0.
+  int filled = 0;
 };
 
 // The STATUS frames of a capture as the walk leaves them. Every frame is

@@ -162,8 +162,8 @@ TEST(TlmPairLoopTest, AFrameCutInsideItsTimeFieldLeavesNothing) {
 }
 
 TEST(TlmPairLoopTest, PairsReadAlikeAtEveryPlaceOfABlockEdge) {
-  // Inside a block plain pairs are taken from the buffer at once, across
-  // an edge byte by byte: both ways must give the same frame.
+  // Wherever the edge of the first block falls in the frame (its bytes
+  // there are carried in front of the next block), the same frame.
   const std::string frame =
       tlmFrame(byteString({1, 9, 3, 0xDB, 0xDC, 71, 7, 70, 0xC0 - 1, 2, 8}));
   for (size_t at = 0; at < frame.size(); ++at) {
