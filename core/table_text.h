@@ -50,9 +50,14 @@ class ValueSlots {
   // Writes the text of `reading` at `at`; returns the end of it.
   char* put(uint8_t reading, char* at) const {
     if (long_texts_ != nullptr) return putLong(reading, at);
+    return putShort(reading, at);
+  }
+  // The same for a column without long texts.
+  char* putShort(uint8_t reading, char* at) const {
     std::memcpy(at, slots_[reading].bytes, sizeof(Slot));
     return at + slots_[reading].bytes[sizeof(Slot) - 1];
   }
+  bool hasLongTexts() const { return long_texts_ != nullptr; }
   size_t longestText() const { return longest_; }
 
  private:

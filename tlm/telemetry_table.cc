@@ -76,6 +76,8 @@ TelemetryTableWriter::TelemetryTableWriter(core::TextWriter& output,
   for (int j = 1; j <= table.columns(); ++j) {
     slots_.emplace_back(delimiter, table.values(j));
     row_bytes_ += slots_.back().longestText();
+    long_texts_ = long_texts_ || slots_.back().hasLongTexts();
+    cells_.push_back(table.cell(j));
   }
 }
 
@@ -106,8 +108,17 @@ void TelemetryTableWriter::writeRow(const TlmFrame& frame) {
     std::memcpy(at, "  ", 2);
     at += 2;
   }
-  for (int j = 1; j <= table_.columns(); ++j) {
-    at = slots_[j - 1].put(static_cast<uint8_t>(table_.reading(j, frame)), at);
+  // In locals: the row's stores may alias anything else.
+  const uint8_t* const raw = frame.raw_value.data();
+  const core::ValueSlots* const slots = slots_.data();
+  const size_t* const cells = cells_.data();
+  const size_t columns = cells_.size();
+  if (long_texts_) {
+    for (size_t j = 0; j < columns; ++j) at = slots[j].put(raw[cells[j]], at);
+  } else {
+    for (size_t j = 0; j < columns; ++j) {
+      at = slots[j].putShort(raw[cells[j]], at);
+    }
   }
   rows_.endRow(at);
 }

@@ -1,6 +1,7 @@
 #include "tlm/tlm_frames.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/capture_stream.h"
 #include "core/damage_reporter.h"
@@ -33,6 +34,19 @@ void readTlmBody(core::CaptureStream& stream, core::DamageReporter& reporter,
     return;
   }
   for (;;) {
+    // Two pairs of valid channels and plain values, short of the limit, at
+    // once: the usual case. Any other pair is taken by itself below.
+    uint32_t two;
+    std::memcpy(&two, p, 4);
+    if (p + 4 < bytes.limit && (two & 0xFF) <= kMaxTlmChannel &&
+        (two >> 16 & 0xFF) <= kMaxTlmChannel &&
+        (two >> 8 & 0xFF) != core::kFesc && (two >> 24) != core::kFesc) {
+      frame.raw_value[two & 0xFF] = static_cast<uint8_t>(two >> 8);
+      frame.raw_value[two >> 16 & 0xFF] = static_cast<uint8_t>(two >> 24);
+      p += 4;
+      if (*p == core::kFend) break;
+      continue;
+    }
     const uint8_t channel = *p++;
     if (p >= bytes.limit) return stopped();
     // The value of a FEND "channel" is taken raw.

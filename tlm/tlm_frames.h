@@ -30,7 +30,9 @@ inline constexpr int kTlmChannels = kMaxTlmChannel + 1;
 
 // One complete frame.
 struct TlmFrame {
-  std::array<uint8_t, kTlmChannels> raw_value{};  // 0 where not carried
+  // 0 where not carried. The cell past channel 70 always reads 0: it is
+  // what a coefficient line beyond channel 70 reads.
+  std::array<uint8_t, kTlmChannels + 1> raw_value{};
   int32_t seconds = 0;  // its time (the table shows the time of day)
 };
 
