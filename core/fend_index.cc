@@ -20,7 +20,7 @@ void indexPortable(const uint8_t* bytes, size_t words, uint64_t* bits) {
   constexpr uint64_t kFends = 0x0101010101010101ull * kFend;
   for (size_t w = 0; w < words; ++w, bytes += 64) {
     uint64_t mask = 0;
-    for (int part = 0; part < 8; ++part) {
+    for (size_t part = 0; part < 8; ++part) {
       uint64_t x;
       std::memcpy(&x, bytes + 8 * part, 8);
       x ^= kFends;  // FEND bytes are now 0
@@ -37,7 +37,7 @@ void indexSse2(const uint8_t* bytes, size_t words, uint64_t* bits) {
   const __m128i fend = _mm_set1_epi8(static_cast<char>(kFend));
   for (size_t w = 0; w < words; ++w, bytes += 64) {
     uint64_t mask = 0;
-    for (int part = 0; part < 4; ++part) {
+    for (size_t part = 0; part < 4; ++part) {
       const __m128i x =
           _mm_load_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
       mask |= static_cast<uint64_t>(static_cast<uint32_t>(
@@ -78,19 +78,11 @@ FendScan fastestScan() {
 }  // namespace
 
 bool fendScanAvailable(FendScan scan) {
-  switch (scan) {
-    case FendScan::kPortable:
-      return true;
-    case FendScan::kSse2:
-#ifdef CORE_FEND_INDEX_X86
-      return true;
-#else
-      return false;
+  if (scan == FendScan::kAvx2) return fastestScan() == FendScan::kAvx2;
+#ifndef CORE_FEND_INDEX_X86
+  if (scan == FendScan::kSse2) return false;
 #endif
-    case FendScan::kAvx2:
-      return fastestScan() == FendScan::kAvx2;
-  }
-  return false;
+  return true;
 }
 
 void indexFends(FendScan scan, const uint8_t* bytes, size_t words,

@@ -62,7 +62,7 @@ ValueSlots::ValueSlots(FieldDelimiter delimiter, const ReadingValues& values) {
 
 char* ValueSlots::putLong(uint8_t reading, char* at) const {
   const std::string& text = (*long_texts_)[reading];
-  std::memcpy(at, text.data(), text.size());
+  std::copy_n(text.data(), text.size(), at);
   return at + text.size();
 }
 

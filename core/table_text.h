@@ -91,7 +91,8 @@ class RowBuffer {
   }
   // Ends the row at `end` with CR LF.
   void endRow(char* end) {
-    std::memcpy(end, "\r\n", 2);
+    end[0] = '\r';
+    end[1] = '\n';
     used_ = static_cast<size_t>(end + 2 - data_.get());
   }
   // Hands the rows so far to the output file. Before the file is written

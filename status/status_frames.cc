@@ -100,7 +100,7 @@ void StatusTableWriter::writeLine(const StatusFrame& frame) {
   // the line end.
   char* at = lines_.startRow(8 + 2 + 3 * kMaxStatusBytes + 1 + 2);
   core::writeTimeOfDay(frame.seconds, at);
-  std::memcpy(at + 8, "  ", 2);
+  std::memset(at + 8, ' ', 2);
   at += 10;
   for (int b = 0; b < byte_count_; ++b) {
     std::memcpy(at, &kHexTexts[frame.status_bytes[b]], 4);

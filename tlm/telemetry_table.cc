@@ -105,7 +105,7 @@ void TelemetryTableWriter::writeRow(const TlmFrame& frame) {
   core::writeTimeOfDay(frame.seconds, at);
   at += 8;
   if (delimiter_ == core::FieldDelimiter::kSpace) {
-    std::memcpy(at, "  ", 2);
+    std::memset(at, ' ', 2);
     at += 2;
   }
   // In locals: the row's stores may alias anything else.

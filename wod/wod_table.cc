@@ -132,7 +132,7 @@ void DateTimeTexts::format(int32_t seconds, char* text) {
     day_ = day;
   }
   std::memcpy(text, date_, 8);
-  std::memcpy(text + 8, "    ", 4);
+  std::memset(text + 8, ' ', 4);
   core::writeTimeOfDay(seconds, text + 12);
 }
 
@@ -141,7 +141,7 @@ char* putRow(core::FieldDelimiter delimiter, const char* date_time,
              size_t count, char* at) {
   if (delimiter == core::FieldDelimiter::kSpace) {
     std::memcpy(at, date_time, kDateTimeLength);
-    std::memcpy(at + kDateTimeLength, "  ", 2);
+    std::memset(at + kDateTimeLength, ' ', 2);
     at += kDateTimeLength + 2;
   } else {
     std::memcpy(at, date_time, 8);
