@@ -48,15 +48,14 @@ ValueSlots::ValueSlots(FieldDelimiter delimiter, const ReadingValues& values) {
   for (const std::string& text : texts) {
     longest_ = std::max(longest_, text.size());
   }
-  if (longest_ >= sizeof(Slot)) {
+  if (longest_ > kSlot) {
     long_texts_ = std::make_unique<ReadingTexts>(std::move(texts));
     return;
   }
   for (size_t raw = 0; raw < texts.size(); ++raw) {
-    Slot& slot = slots_[raw];
-    std::memset(slot.bytes, ' ', sizeof slot.bytes);
-    std::memcpy(slot.bytes, texts[raw].data(), texts[raw].size());
-    slot.bytes[sizeof slot.bytes - 1] = static_cast<char>(texts[raw].size());
+    std::memset(slots_[raw], ' ', kSlot);
+    std::copy_n(texts[raw].data(), texts[raw].size(), slots_[raw]);
+    lengths_[raw] = static_cast<uint8_t>(texts[raw].size());
   }
 }
 

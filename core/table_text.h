@@ -37,13 +37,13 @@ ReadingTexts readingTexts(FieldDelimiter delimiter,
 class TextWriter;
 
 // The value texts of a column in slots of one size, so that a row is put
-// together from copies of a fixed size: a slot holds a text of up to 31
-// characters and, in its last byte, the text's length. A column with a
-// longer text (a value of more than 26 digits) keeps its texts whole.
+// together from copies of a fixed size: a slot holds a text of up to 16
+// characters (a space-delimited field, or a value of up to 10 digits with
+// its delimiter). A column with a longer text keeps its texts whole.
 class ValueSlots {
  public:
   // The bytes put() may write past the text it puts.
-  static constexpr size_t kSlack = 32;
+  static constexpr size_t kSlack = 16;
 
   ValueSlots(FieldDelimiter delimiter, const ReadingValues& values);
 
@@ -54,19 +54,18 @@ class ValueSlots {
   }
   // The same for a column without long texts.
   char* putShort(uint8_t reading, char* at) const {
-    std::memcpy(at, slots_[reading].bytes, sizeof(Slot));
-    return at + slots_[reading].bytes[sizeof(Slot) - 1];
+    std::memcpy(at, slots_[reading], kSlot);
+    return at + lengths_[reading];
   }
   bool hasLongTexts() const { return long_texts_ != nullptr; }
   size_t longestText() const { return longest_; }
 
  private:
-  struct Slot {
-    char bytes[32];
-  };
+  static constexpr size_t kSlot = 16;
   char* putLong(uint8_t reading, char* at) const;
 
-  std::array<Slot, kRawReadings> slots_;
+  char slots_[kRawReadings][kSlot];
+  uint8_t lengths_[kRawReadings];
   std::unique_ptr<ReadingTexts> long_texts_;
   size_t longest_ = 0;
 };
@@ -76,7 +75,8 @@ class ValueSlots {
 // the file sees few, large writes.
 class RowBuffer {
  public:
-  static constexpr size_t kSize = size_t{1} << 20;
+  // Few, large writes, and the programs' memory stays within 4 MB.
+  static constexpr size_t kSize = size_t{1} << 18;
 
   explicit RowBuffer(TextWriter& output);
   RowBuffer(const RowBuffer&) = delete;

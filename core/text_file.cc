@@ -38,7 +38,7 @@ Status TextWriter::createOrReplace(std::string_view path) {
 
 void TextWriter::write(std::string_view text) {
   // A text as large as the buffer goes to the file as it is, not in copies
-  // of the buffer's size (the table writers hand on a megabyte at a time).
+  // of the buffer's size (the table writers hand on 256 KB at a time).
   if (text.size() >= sizeof buffer_) {
     flush();
     writeAll(text.data(), text.size());
