@@ -129,7 +129,16 @@ std::string satelliteNameFrom(const FrameHeader& header, size_t start);
 inline void keepSatelliteName(const FrameHeader& header, size_t start,
                               std::string* name) {
   const std::string_view found = satelliteNameIn(header, start);
-  if (found != *name) name->assign(found);
+  // Six characters at most: one word of each (a string keeps room for 15,
+  // the header text for its capacity and 8 more).
+  if (found.size() == name->size()) {
+    uint64_t a;
+    uint64_t b;
+    std::memcpy(&a, found.data(), 8);
+    std::memcpy(&b, name->data(), 8);
+    if (((a ^ b) & ~(~uint64_t{0} << (8 * found.size()))) == 0) return;
+  }
+  name->assign(found);
 }
 
 }  // namespace core
