@@ -1,20 +1,21 @@
 #include "core/capture_stream.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <new>
 
 namespace core {
 
-void CaptureStream::Free::operator()(void* p) const { std::free(p); }
+void CaptureStream::Free::operator()(uint8_t* p) const {
+  ::operator delete[](p, kBufferAlignment);
+}
 
 CaptureStream::CaptureStream(size_t header_capacity)
-    : buffer_(static_cast<uint8_t*>(std::aligned_alloc(64, kBufferSize))),
+    : buffer_(static_cast<uint8_t*>(
+          ::operator new[](kBufferSize, kBufferAlignment))),
       base_(buffer_.get()),
-      fends_(new uint64_t[kBufferSize / 64 + 1]),
+      fends_(new uint64_t[kBufferSize / 64 + 1]()),
       header_(header_capacity),
       address_memos_(new AddressMemo[size_t{1} << kAddressMemoBits]) {
-  if (base_ == nullptr) throw std::bad_alloc();
   std::memset(base_, kFend, kBufferSize);
   fends_[kBufferSize / 64] = ~uint64_t{0};
   startReading();
@@ -31,6 +32,8 @@ void CaptureStream::startReading() {
   frames_ = 0;
   pending_error_ = false;
   base_[cursor_] = kFend;
+  // The FEND behind the (no) bytes in memory, which ends every hop.
+  fends_[length_ / 64] = uint64_t{1} << (length_ % 64);
 }
 
 Status CaptureStream::open(std::string_view name) {

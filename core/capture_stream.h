@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -116,6 +117,7 @@ class CaptureStream {
     return base_[cursor_ + 1] == kDataFrameCommand;
   }
 
+  // The current frame's bytes from the cursor on (see FrameBytes).
   FrameBytes frameBytes() const {
     const int64_t limit = frame_origin_ + kFrameLengthLimit + 1;
     const size_t stop = limit < static_cast<int64_t>(length_)
@@ -145,10 +147,10 @@ class CaptureStream {
     skipAcrossBlocks();
   }
 
-  // Bytes moved over since the frame's address field began.
   // Address fields parsed since open or rewind: the frames the walks met.
   uint64_t framesMet() const { return frames_; }
 
+  // Bytes moved over since the frame's address field began.
   int64_t frameLength() const {
     return static_cast<int64_t>(cursor_) - frame_origin_;
   }
@@ -225,8 +227,9 @@ class CaptureStream {
   size_t readBlock(size_t from, size_t kept, Status* error);
   void takePendingError();
 
+  static constexpr std::align_val_t kBufferAlignment{64};
   struct Free {
-    void operator()(void* p) const;
+    void operator()(uint8_t* p) const;
   };
   std::unique_ptr<uint8_t[], Free> buffer_;
   uint8_t* base_;

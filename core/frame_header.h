@@ -57,14 +57,8 @@ class FrameHeader {
   void append(std::string_view text) {
     for (char c : text) append(c);
   }
-  void removeTrailingSpaces() {
-    while (length_ > 0 && text_[length_ - 1] == ' ') --length_;
-  }
   std::string_view text() const { return std::string_view(text_, length_); }
   bool empty() const { return length_ == 0; }
-  bool startsWith(std::string_view prefix) const {
-    return text().substr(0, prefix.size()) == prefix;
-  }
   // The frame kind tests: whether the text begins with the 3 to 8
   // characters of `word` (the first in the lowest byte).
   bool startsWithWord(uint64_t word, size_t n) const {
