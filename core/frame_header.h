@@ -126,6 +126,7 @@ inline void keepSatelliteName(const FrameHeader& header, size_t start,
   // Six characters at most: one word of each (a string keeps room for 15,
   // the header text for its capacity and 8 more).
   if (found.size() == name->size()) {
+    if (found.empty()) return;
     uint64_t a;
     uint64_t b;
     std::memcpy(&a, found.data(), 8);
