@@ -25,7 +25,7 @@ class ByteSource {
   virtual Status rewind() = 0;
   virtual Status close() = 0;
   // How many bytes there are in all, 0 when that is not known.
-  virtual uint64_t size() const = 0;
+  virtual uint64_t size() const { return 0; }
   // The open file, for copies made inside the kernel; -1 when the bytes are
   // not a file's.
   virtual int descriptor() const { return -1; }
