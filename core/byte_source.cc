@@ -1,6 +1,7 @@
 #include "core/byte_source.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,6 +42,12 @@ size_t FileSource::read(uint8_t* into, size_t size, Status* error) {
 Status FileSource::rewind() {
   if (::lseek(fd_, 0, SEEK_SET) < 0) return Status::IoError(errno, name_);
   return Status::Ok();
+}
+
+uint64_t FileSource::size() const {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  return static_cast<uint64_t>(st.st_size);
 }
 
 Status FileSource::close() {

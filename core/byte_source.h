@@ -24,6 +24,11 @@ class ByteSource {
   // Back to the first byte.
   virtual Status rewind() = 0;
   virtual Status close() = 0;
+  // How many bytes there are in all, 0 when that is not known.
+  virtual uint64_t size() const { return 0; }
+  // The open file, for copies made inside the kernel; -1 when the bytes are
+  // not a file's.
+  virtual int descriptor() const { return -1; }
 };
 
 // A regular file opened by name (resolved without regard to letter case).
@@ -38,6 +43,9 @@ class FileSource : public ByteSource {
   size_t read(uint8_t* into, size_t size, Status* error) override;
   Status rewind() override;
   Status close() override;
+  // The size of a regular file; 0 for anything else.
+  uint64_t size() const override;
+  int descriptor() const override { return fd_; }
 
  private:
   int fd_ = -1;
@@ -53,6 +61,7 @@ class MemorySource : public ByteSource {
   size_t read(uint8_t* into, size_t size, Status* error) override;
   Status rewind() override;
   Status close() override { return Status::Ok(); }
+  uint64_t size() const override { return bytes_.size(); }
 
  private:
   std::string bytes_;

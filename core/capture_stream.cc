@@ -1,21 +1,39 @@
 #include "core/capture_stream.h"
 
 #include <cerrno>
+#include <new>
 
 namespace core {
 
+void CaptureStream::Free::operator()(uint8_t* p) const {
+  ::operator delete[](p, kBufferAlignment);
+}
+
 CaptureStream::CaptureStream(size_t header_capacity)
-    : buffer_(new uint8_t[kBlockSize + 1]), header_(header_capacity) {
-  buffer_[0] = kFend;
+    : buffer_(static_cast<uint8_t*>(
+          ::operator new[](kBufferSize, kBufferAlignment))),
+      base_(buffer_.get()),
+      fends_(new uint64_t[kBufferSize / 64 + 1]()),
+      header_(header_capacity),
+      address_memos_(new AddressMemo[size_t{1} << kAddressMemoBits]) {
+  std::memset(base_, kFend, kBufferSize);
+  fends_[kBufferSize / 64] = ~uint64_t{0};
+  startReading();
 }
 
 CaptureStream::~CaptureStream() = default;
 
 void CaptureStream::startReading() {
-  cursor_ = 0;
-  length_ = 0;
+  cursor_ = kCarryRoom;
+  length_ = kCarryRoom;
   at_end_ = false;
-  buffer_[0] = kFend;
+  bytes_read_ = 0;
+  end_told_ = false;
+  frames_ = 0;
+  pending_error_ = false;
+  base_[cursor_] = kFend;
+  // The FEND behind the (no) bytes in memory, which ends every hop.
+  fends_[length_ / 64] = uint64_t{1} << (length_ % 64);
 }
 
 Status CaptureStream::open(std::string_view name) {
@@ -23,6 +41,7 @@ Status CaptureStream::open(std::string_view name) {
   Status status = file->open(name);
   source_ = std::move(file);
   status_ = Status::Ok();
+  size_ = source_->size();
   startReading();
   return status;
 }
@@ -30,16 +49,19 @@ Status CaptureStream::open(std::string_view name) {
 void CaptureStream::open(std::unique_ptr<ByteSource> source) {
   source_ = std::move(source);
   status_ = Status::Ok();
+  size_ = source_->size();
   startReading();
 }
 
 Status CaptureStream::rewind() {
+  settleReadError();
   startReading();
   if (source_ == nullptr) return Status::IoError(EBADF, "");
   return source_->rewind();
 }
 
 Status CaptureStream::close() {
+  settleReadError();
   if (source_ == nullptr) return status_;
   Status closed = source_->close();
   source_.reset();
@@ -47,46 +69,76 @@ Status CaptureStream::close() {
   return status_;
 }
 
-size_t CaptureStream::readBlock(uint8_t* into) {
-  if (at_end_ || source_ == nullptr) return 0;
-  const size_t got = source_->read(into, kBlockSize, &status_);
-  // A source gives fewer bytes than asked only at its end or on an error.
-  at_end_ = got < kBlockSize;
+void CaptureStream::takePendingError() {
+  if (status_.ok()) status_ = pending_;
+  pending_error_ = false;
+}
+
+size_t CaptureStream::readBlock(size_t from, size_t kept, Status* error) {
+  size_t got = 0;
+  if (source_ != nullptr) {
+    const uint64_t consumed = bytes_read_ - kept;
+    const bool reading = !at_end_;
+    if (reading) {
+      got = source_->read(base_ + kCarryRoom, kBlockSize, error);
+      // A source gives fewer bytes than asked only at its end or on an
+      // error.
+      at_end_ = got < kBlockSize;
+      bytes_read_ += got;
+    }
+    // Told of every read, and of the refill that finds the capture's end
+    // behind the cursor, once.
+    if (reading || (kept == 0 && !end_told_)) {
+      end_told_ = end_told_ || (kept == 0 && got == 0);
+      if (observer_ != nullptr) observer_->blockRead(consumed, size_);
+    }
+  }
+  // The frame length count goes on across the move.
+  frame_origin_ -= static_cast<int64_t>(cursor_) - static_cast<int64_t>(from);
+  cursor_ = from;
+  length_ = kCarryRoom + got;
+  std::memset(base_ + length_, kFend, kTailRoom);
+  // The index from the cursor's word to the word of the first FEND behind
+  // the bytes, which ends every hop.
+  indexFends(base_ + cursor_ / 64 * 64, length_ / 64 - cursor_ / 64 + 1,
+             fends_.get() + cursor_ / 64);
   return got;
 }
 
 bool CaptureStream::refill() {
-  cursor_ = 0;
-  length_ = readBlock(buffer_.get());
-  if (length_ == 0) buffer_[0] = kFend;
-  return length_ != 0;
+  // A block read early that failed: its error stands once the bytes before
+  // it are used up.
+  if (pending_error_) takePendingError();
+  readBlock(kCarryRoom, 0, &status_);
+  return length_ != kCarryRoom;
 }
 
-int CaptureStream::peekAcrossBlock() {
-  if (length_ == 0 || at_end_) return -1;
-  // Carry the current byte to the front and read the next block behind it.
-  buffer_[0] = buffer_[cursor_];
-  size_t got = readBlock(buffer_.get() + 1);
-  cursor_ = 0;
-  length_ = 1 + got;
-  return got == 0 ? -1 : buffer_[1];
+void CaptureStream::passEnd() {
+  cursor_ = length_;
+  refill();
 }
 
-void CaptureStream::skipToFrameEnd() {
-  // memchr over the block instead of advance() per byte: the skip is the
-  // hot path of every walk.
+void CaptureStream::carry() {
+  const size_t kept = length_ - cursor_;
+  const size_t from = kCarryRoom - kept;
+  std::memcpy(base_ + from, base_ + cursor_, kept);
+  Status error;
+  readBlock(from, kept, &error);
+  if (!error.ok()) {
+    pending_ = error;
+    pending_error_ = true;
+    pending_from_ = kCarryRoom;
+  }
+}
+
+void CaptureStream::skipAcrossBlocks() {
   while (!exhausted()) {
-    const uint8_t* from = buffer_.get() + cursor_;
-    const void* hit = std::memchr(from, kFend, length_ - cursor_);
-    if (hit != nullptr) {
-      size_t distance = static_cast<const uint8_t*>(hit) - from;
-      cursor_ += distance;
-      addToFrameLength(distance);
-      advance();
+    const size_t fend = nextFend(fends_.get(), cursor_);
+    if (fend < length_) {
+      moveTo(base_ + fend + 1);
       break;
     }
-    addToFrameLength(length_ - cursor_);
-    refill();
+    passEnd();
   }
   header_.clear();
 }

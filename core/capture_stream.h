@@ -1,28 +1,78 @@
 // The one reader of raw KISS captures: reads a capture from its byte source
-// in blocks of up to 65535 bytes into one buffer, walks it with a byte
-// cursor, undoes KISS escapes in place and counts the bytes of the current
-// frame.
+// in blocks of up to 65535 bytes, one read call each, walks them with a
+// byte cursor and counts the bytes of the current frame.
 //
-// Block edges are invisible: peeking at the next byte when the cursor
-// stands on the last byte of a block reads the next block behind a carried
-// copy of the current byte, so the current byte stays where it was.
+// Every frame lies whole in memory for its decoder: when a frame begins
+// near the end of a block, the bytes of it still in the block are carried
+// in front of the next block, so that as much of the frame as its checks
+// can reach (kFrameReach bytes from the first address byte) is contiguous.
+// Decoders therefore read a frame from a pointer, with no block edges to
+// mind. Each block's FENDs are indexed in one pass, and the walk hops from
+// frame end to frame end along the index.
+//
 // A read error ends the capture like its end of file; status() tells it.
+// A block read early for a carried frame counts its error only once the
+// walk goes past the bytes it already had, as a read at the block's edge
+// would have.
 #ifndef CORE_CAPTURE_STREAM_H_
 #define CORE_CAPTURE_STREAM_H_
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
 #include "core/byte_source.h"
+#include "core/fend_index.h"
 #include "core/frame_header.h"
 #include "core/kiss.h"
 #include "core/status.h"
 
 namespace core {
+
+// Told how far a walk has come through its capture, once per block read.
+class ProgressObserver {
+ public:
+  virtual ~ProgressObserver() = default;
+  // `consumed` bytes of the capture lie behind the cursor; `size` is the
+  // capture's size, 0 when not known.
+  virtual void blockRead(uint64_t consumed, uint64_t size) = 0;
+};
+
+// The bytes of the current frame from the cursor on, for its decoder. They
+// lie whole in memory as far as the frame's checks reach; past the end of
+// the capture they read as FENDs. A decoder keeps its own position and
+// hands it back with CaptureStream::moveTo.
+struct FrameBytes {
+  const uint8_t* at;   // the cursor
+  const uint8_t* end;  // one past the last byte of the capture in memory
+  // A position at or past this one has taken the frame length count over
+  // 254, or has passed the end of the capture (`end` tells which).
+  const uint8_t* limit;
+};
+
+// The data byte at `p` with its KISS escape undone: FESC TFEND is 0xC0,
+// FESC TFESC is 0xDB, and a FESC before anything else is taken as it is.
+// Returns the position after it (an escaped byte takes two).
+inline const uint8_t* takeDataByte(const uint8_t* p, uint8_t* data) {
+  const uint8_t byte = p[0];
+  if (byte == kFesc) {
+    if (p[1] == kTfend) {
+      *data = kFend;
+      return p + 2;
+    }
+    if (p[1] == kTfesc) {
+      *data = kFesc;
+      return p + 2;
+    }
+  }
+  *data = byte;
+  return p + 1;
+}
 
 class CaptureStream {
  public:
@@ -46,123 +96,208 @@ class CaptureStream {
   // The first read error met since open, or ok.
   const Status& status() const { return status_; }
 
+  // Told of every block read from now on; null for none.
+  void setProgressObserver(ProgressObserver* observer) { observer_ = observer; }
+
   // Reads the next block; the cursor goes to its first byte. False when the
   // block was empty: the capture is exhausted.
   bool refill();
-  bool exhausted() const { return length_ == 0; }
+  bool exhausted() const { return cursor_ >= length_; }
 
   // The byte at the cursor. Once exhausted it reads as a FEND, so that no
   // byte loop can run on.
-  uint8_t current() const { return buffer_[cursor_]; }
-  // The byte after the cursor in the file, or -1 at the end of the capture.
-  int next() {
-    if (cursor_ + 1 < length_) return buffer_[cursor_ + 1];
-    return peekAcrossBlock();
+  uint8_t current() const { return base_[cursor_]; }
+  // The walk's test for the start of a frame, on the byte at the cursor:
+  // a FEND followed by the data frame command. Makes the frame contiguous
+  // when it begins near the end of the block.
+  bool atFrameStart() {
+    if (base_[cursor_] != kFend) return false;
+    if (length_ - cursor_ < kFrameSpan && !at_end_) carry();
+    // Past the end of the capture the next byte reads as a FEND.
+    return base_[cursor_ + 1] == kDataFrameCommand;
   }
-  // Moves to the next byte and counts it in the frame length count.
-  // False when the capture is exhausted.
-  bool advance() {
-    ++frame_length_;
-    if (cursor_ + 1 < length_) {
-      ++cursor_;
-      return true;
-    }
-    return refill();
+
+  // The current frame's bytes from the cursor on (see FrameBytes).
+  FrameBytes frameBytes() const {
+    const int64_t limit = frame_origin_ + kFrameLengthLimit + 1;
+    const size_t stop = limit < static_cast<int64_t>(length_)
+                            ? static_cast<size_t>(limit)
+                            : length_;
+    return FrameBytes{base_ + cursor_, base_ + length_,
+                      base_ + std::max(stop, cursor_)};
   }
-  // Decodes an escape pair at the cursor in place: on FESC TFEND (TFESC)
-  // the cursor moves to the second byte, which becomes 0xC0 (0xDB).
-  void unescape() {
-    if (current() != kFesc) return;
-    int second = next();
-    uint8_t data;
-    if (second == kTfend) {
-      data = kFend;
-    } else if (second == kTfesc) {
-      data = kFesc;
-    } else {
+  // Moves the cursor to `p`, a position of frameBytes() at or after the
+  // cursor; the bytes passed count in the frame length. At or past the end
+  // of the bytes in memory the next block is read.
+  void moveTo(const uint8_t* p) {
+    cursor_ = static_cast<size_t>(p - base_);
+    if (cursor_ >= length_) passEnd();
+  }
+  // Moves on by `n` bytes of the frame (n small).
+  void moveBy(size_t n) { moveTo(base_ + cursor_ + n); }
+
+  // Leaves the current frame: on past its closing FEND, header text empty.
+  void skipToFrameEnd() {
+    const size_t fend = nextFend(fends_.get(), cursor_);
+    if (fend + 1 < length_) {
+      cursor_ = fend + 1;
+      header_.clear();
       return;
     }
-    advance();
-    buffer_[cursor_] = data;
-  }
-  // Leaves the current frame: on past its closing FEND, header text empty.
-  void skipToFrameEnd();
-
-  // Fast path for decoders: the `n` bytes from the cursor when they and
-  // one byte after them lie in the buffer (so that skip(n) leaves the
-  // cursor on a byte of this block), else nullptr and the caller steps
-  // byte by byte.
-  const uint8_t* span(size_t n) const {
-    return n <= available() ? position() : nullptr;
-  }
-  // The bytes from the cursor that can be stepped over with skip() while
-  // the cursor stays in the block: position()[0 .. available()], the last
-  // one to look at only.
-  const uint8_t* position() const { return buffer_.get() + cursor_; }
-  size_t available() const {
-    return length_ > cursor_ ? length_ - cursor_ - 1 : 0;
-  }
-  // As many of those as the frame can take before its length count passes
-  // the limit: a decoder that skips no more needs no length test.
-  size_t availableInFrame() const {
-    const int room = kFrameLengthLimit - frame_length_;
-    return room > 0 ? std::min(available(), static_cast<size_t>(room)) : 0;
-  }
-  // n advances at once; only after span(n) or available() allowed them.
-  void skip(size_t n) {
-    cursor_ += n;
-    frame_length_ += static_cast<int>(n);
+    skipAcrossBlocks();
   }
 
-  int frameLength() const { return frame_length_; }
-  void resetFrameLength() { frame_length_ = 0; }
-  bool frameTooLong() const { return frame_length_ > kFrameLengthLimit; }
+  // Address fields parsed since open or rewind: the frames the walks met.
+  uint64_t framesMet() const { return frames_; }
+
+  // Bytes moved over since the frame's address field began.
+  int64_t frameLength() const {
+    return static_cast<int64_t>(cursor_) - frame_origin_;
+  }
+  void resetFrameLength() { frame_origin_ = static_cast<int64_t>(cursor_); }
 
   FrameHeader& header() { return header_; }
   const FrameHeader& header() const { return header_; }
 
   // The bytes of the last block read, for copying a capture through the
   // buffer after rewind(): while (refill()) write(blockData(), blockSize()).
-  const uint8_t* blockData() const { return buffer_.get(); }
-  size_t blockSize() const { return length_; }
+  const uint8_t* blockData() const { return base_ + cursor_; }
+  size_t blockSize() const { return length_ - cursor_; }
+  // The capture's open file, or -1 (see ByteSource::descriptor).
+  int descriptor() const {
+    return source_ == nullptr ? -1 : source_->descriptor();
+  }
+
+  // For parseAddressField, with the cursor on the first address byte: the
+  // frame length count starts, and when the field is one of two addresses
+  // that passed before with an empty header text (see AddressMemo), its
+  // text is the header text and the cursor goes on to the control byte.
+  // Else false, and *memo is where a field of two addresses that passes is
+  // to be kept (null when the field cannot be taken from a memo).
+  bool takeKnownAddressField(AddressMemo** memo) {
+    ++frames_;
+    frame_origin_ = static_cast<int64_t>(cursor_);
+    if (!header_.empty() || length_ - cursor_ <= 14) return false;
+    const uint8_t* const p = base_ + cursor_;
+    uint64_t head;
+    uint64_t tail;
+    std::memcpy(&head, p, 8);
+    std::memcpy(&tail, p + 6, 8);
+    const uint64_t mix =
+        (head ^ (tail * 0x9E3779B97F4A7C15ull)) * 0xC2B2AE3D27D4EB4Full;
+    AddressMemo& entry = address_memos_[mix >> (64 - kAddressMemoBits)];
+    if (entry.head != head || entry.tail != tail || entry.length == 0) {
+      *memo = &entry;
+      return false;
+    }
+    header_.takeMemo(entry);
+    cursor_ += 14;
+    return true;
+  }
+
+  // A read error of a block read early becomes the stream's once the
+  // cursor has gone past the bytes read before it. The walk calls this
+  // when it ends.
+  void settleReadError() {
+    if (pending_error_ && cursor_ >= pending_from_) takePendingError();
+  }
 
  private:
-  int peekAcrossBlock();
-  // Long runs of unframed bytes must not wrap the count around.
-  void addToFrameLength(size_t n) {
-    frame_length_ = n > (1u << 30) || frame_length_ > (1 << 30)
-                        ? (1 << 30)
-                        : frame_length_ + static_cast<int>(n);
-  }
-  void startReading();
-  size_t readBlock(uint8_t* into);
+  // Room in front of the block for the carried bytes of a frame: the FEND,
+  // the command byte and the frame's reach, with room for word-wide reads.
+  static constexpr size_t kFrameSpan = 2 + kFrameReach + 8;
+  static constexpr size_t kCarryRoom = 512;
+  static_assert(kCarryRoom >= kFrameSpan && kCarryRoom % 64 == 0);
+  // FENDs behind the last byte in memory: reads of a frame cut by the end
+  // of the capture stay in the buffer and see FENDs.
+  static constexpr size_t kTailRoom = 512;
+  static_assert(kTailRoom >= kFrameSpan);
+  // A multiple of 64, for the index's words and the aligned allocation.
+  static constexpr size_t kBufferSize =
+      (kCarryRoom + kBlockSize + kTailRoom + 63) / 64 * 64;
 
-  // One byte in front of a block for the carried byte, and a FEND that an
-  // exhausted stream shows.
-  std::unique_ptr<uint8_t[]> buffer_;
-  size_t cursor_ = 0;
-  size_t length_ = 0;  // the valid bytes are buffer_[0 .. length_)
-  int frame_length_ = 0;
-  bool at_end_ = false;  // the source has yielded its last byte
+  void startReading();
+  void passEnd();
+  void skipAcrossBlocks();
+  // The bytes of the block from the cursor on go in front of the next
+  // block, which is read behind them.
+  void carry();
+  // Reads into the block; the bytes in memory then run from `from`, the
+  // `kept` of them in front of the block not yet walked.
+  size_t readBlock(size_t from, size_t kept, Status* error);
+  void takePendingError();
+
+  static constexpr std::align_val_t kBufferAlignment{64};
+  struct Free {
+    void operator()(uint8_t* p) const;
+  };
+  std::unique_ptr<uint8_t[], Free> buffer_;
+  uint8_t* base_;
+  // A bit per byte of the buffer, set on FENDs; one word more, so that the
+  // word holding the first byte behind the block is there.
+  std::unique_ptr<uint64_t[]> fends_;
+  size_t cursor_ = kCarryRoom;
+  size_t length_ = kCarryRoom;  // the bytes in memory end here
+  int64_t frame_origin_ = 0;    // where the frame length count was 0
+  bool at_end_ = false;         // the source has yielded its last byte
+  uint64_t bytes_read_ = 0;     // of the capture, since open or rewind
+  bool end_told_ = false;       // the observer knows the capture is walked
+  uint64_t frames_ = 0;
+  uint64_t size_ = 0;
+  ProgressObserver* observer_ = nullptr;
   std::unique_ptr<ByteSource> source_;
   Status status_;
+  bool pending_error_ = false;
+  size_t pending_from_ = 0;
+  Status pending_;
   FrameHeader header_;
+  // The header texts of recent two-address fields, by their bytes; a
+  // capture repeats a few address fields over and over.
+  static constexpr int kAddressMemoBits = 8;
+  std::unique_ptr<AddressMemo[]> address_memos_;
 };
+
+// Parses the address field at the cursor into the stream's header text
+// (which is appended to). Leaves the cursor on the control byte, or, after
+// a report, behind the frame's closing FEND with the header text empty.
+// The step of every walk for every frame: a field seen before is looked up,
+// any other parsed by parseAddressFieldFully.
+inline void parseAddressField(CaptureStream& stream, DamageReporter& reporter) {
+  AddressMemo* memo = nullptr;
+  if (stream.takeKnownAddressField(&memo)) return;
+  parseAddressFieldFully(stream, reporter, memo);
+}
 
 // The frame kinds the programs walk for, told by the first 3, 5 or 6
 // characters of the header text, exactly and case-sensitively.
 enum class FrameKind { kTlm, kStatus, kWodChannels, kWodRecords };
 
+namespace internal {
+// The first characters of a text as the bytes of a word.
+constexpr uint64_t textWord(std::string_view text) {
+  uint64_t word = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    word |= uint64_t{static_cast<uint8_t>(text[i])} << (8 * i);
+  }
+  return word;
+}
+}  // namespace internal
+
 inline bool isFrameOfKind(const FrameHeader& header, FrameKind kind) {
+  constexpr uint64_t kTlm = internal::textWord("TLM");
+  constexpr uint64_t kStatus = internal::textWord("STATUS");
+  constexpr uint64_t kWodch = internal::textWord("WODCH");
+  constexpr uint64_t kWod = internal::textWord("WOD");
   switch (kind) {
     case FrameKind::kTlm:
-      return header.startsWith("TLM");
+      return header.startsWithWord(kTlm, 3);
     case FrameKind::kStatus:
-      return header.startsWith("STATUS");
+      return header.startsWithWord(kStatus, 6);
     case FrameKind::kWodChannels:
-      return header.startsWith("WODCH");
+      return header.startsWithWord(kWodch, 5);
     case FrameKind::kWodRecords:
-      return header.startsWith("WOD") && !header.startsWith("WODCH");
+      return header.startsWithWord(kWod, 3) &&
+             !header.startsWithWord(kWodch, 5);
   }
   return false;
 }
@@ -178,19 +313,18 @@ void walkFrames(CaptureStream& stream, DamageReporter& reporter,
   stream.header().clear();
   if (!stream.refill()) return;
   while (!stream.exhausted() && !stop()) {
-    if (stream.current() == kFend && stream.next() == kDataFrameCommand) {
-      stream.advance();
-      stream.advance();
+    if (stream.atFrameStart()) {
+      stream.moveBy(2);
       parseAddressField(stream, reporter);
     } else if (isFrameOfKind(stream.header(), wanted)) {
-      stream.advance();  // control
-      stream.advance();  // protocol identifier
-      if (stream.exhausted()) return;
+      stream.moveBy(2);  // control, protocol identifier
+      if (stream.exhausted()) break;
       decoder(stream);
     } else {
       stream.skipToFrameEnd();
     }
   }
+  stream.settleReadError();
 }
 
 // The walk over the whole capture.

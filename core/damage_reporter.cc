@@ -38,10 +38,21 @@ void CountingReporter::report(Damage damage) {
   }
 }
 
+void ScreenReporter::startFile(std::string_view name) {
+  CountingReporter::startFile(name);
+  makeLines();
+}
+
+void ScreenReporter::makeLines() {
+  for (int d = 0; d < 3; ++d) {
+    lines_[d] = "File: " + fileName() + kReportLines[d].text;
+  }
+}
+
 void ScreenReporter::report(Damage damage) {
   CountingReporter::report(damage);
-  const ReportLine& line = kReportLines[static_cast<int>(damage)];
-  console_.writeLineAt(line.row, "File: " + fileName() + line.text);
+  const int d = static_cast<int>(damage);
+  console_.writeLineAt(kReportLines[d].row, lines_[d]);
 }
 
 }  // namespace core

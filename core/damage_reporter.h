@@ -40,7 +40,7 @@ class DamageReporter {
 class CountingReporter : public DamageReporter {
  public:
   // Takes up an input file: its bare name, counts to 0.
-  void startFile(std::string_view name);
+  virtual void startFile(std::string_view name);
   const std::string& fileName() const { return file_name_; }
   const FileErrorCounts& counts() const { return counts_; }
 
@@ -60,12 +60,17 @@ inline constexpr int kCallSignRow = 24;
 // the one before: "File: NAME - Illegal Call Sign Error Logged".
 class ScreenReporter : public CountingReporter {
  public:
-  explicit ScreenReporter(Console& console) : console_(console) {}
+  explicit ScreenReporter(Console& console) : console_(console) { makeLines(); }
 
+  void startFile(std::string_view name) override;
   void report(Damage damage) override;
 
  private:
+  void makeLines();
+
   Console& console_;
+  // By Damage, the line of a report for the file taken up, made once.
+  std::string lines_[3];
 };
 
 }  // namespace core

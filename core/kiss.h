@@ -18,6 +18,13 @@ inline constexpr size_t kBlockSize = 65535;
 // Frames of more bytes than this, counted from the first address byte to
 // the last byte before the closing FEND (escapes count two), are dropped.
 inline constexpr int kFrameLengthLimit = 254;
+// How many bytes from a frame's first address byte (at 0) its parse and
+// decoder reach before the length limit has ended the frame. The last
+// test that can pass leaves the cursor at 254; the longest run read
+// without a test behind it is a WOD record's time field of four escape
+// pairs and its first sample, one more pair, so the test fails at 264 at
+// the latest. An address field without an extension bit fails at 259.
+inline constexpr size_t kFrameReach = kFrameLengthLimit + 1 + 10;
 
 }  // namespace core
 

@@ -1,8 +1,5 @@
 #include "core/spacecraft_clock.h"
 
-#include "core/capture_stream.h"
-#include "core/frame_header.h"
-
 namespace core {
 namespace {
 
@@ -39,43 +36,6 @@ void civilFromDays(int64_t days, SpacecraftTime* t) {
 
 }  // namespace
 
-bool readTimeField(CaptureStream& stream, int32_t* seconds) {
-  if (const uint8_t* p = stream.span(4)) {
-    if (p[0] != kFesc && p[1] != kFesc && p[2] != kFesc && p[3] != kFesc) {
-      stream.skip(4);
-      *seconds = static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 |
-                                      static_cast<uint32_t>(p[3]) << 24);
-      return true;
-    }
-  }
-  uint32_t count = 0;
-  bool whole = true;
-  for (int i = 0; i < 4; ++i) {
-    if (stream.exhausted()) whole = false;
-    stream.unescape();
-    count |= static_cast<uint32_t>(stream.current()) << (8 * i);
-    stream.advance();
-  }
-  *seconds = static_cast<int32_t>(count);
-  return whole;
-}
-
-int32_t readTimeField(CaptureStream& stream) {
-  int32_t seconds;
-  readTimeField(stream, &seconds);
-  return seconds;
-}
-
-bool readFrameStamp(CaptureStream& stream, size_t name_start,
-                    std::string* satellite_name, SpacecraftTime* time) {
-  std::string name = satelliteNameFrom(stream.header(), name_start);
-  int32_t seconds;
-  if (!readTimeField(stream, &seconds)) return false;
-  *satellite_name = std::move(name);
-  *time = toCalendar(seconds);
-  return true;
-}
-
 SpacecraftTime toCalendar(int32_t seconds) {
   SpacecraftTime t;
   t.seconds = seconds;
@@ -109,11 +69,6 @@ SpacecraftTime toCalendar(int32_t seconds) {
 std::string twoDigits(int value) {
   std::string text = std::to_string(value);
   return text.size() == 1 ? "0" + text : text;
-}
-
-std::string timeOfDayText(const SpacecraftTime& t) {
-  return twoDigits(t.hour) + ":" + twoDigits(t.minute) + ":" +
-         twoDigits(t.second);
 }
 
 std::string tableDateLine(const std::string& satellite_name,

@@ -1,5 +1,9 @@
 #include "core/table_text.h"
 
+#include <algorithm>
+
+#include "core/text_file.h"
+
 namespace core {
 
 char delimiterChar(FieldDelimiter delimiter) {
@@ -37,6 +41,37 @@ ReadingTexts readingTexts(FieldDelimiter delimiter,
     texts[raw] = valueText(delimiter, values[raw]);
   }
   return texts;
+}
+
+ValueSlots::ValueSlots(FieldDelimiter delimiter, const ReadingValues& values) {
+  ReadingTexts texts = readingTexts(delimiter, values);
+  for (const std::string& text : texts) {
+    longest_ = std::max(longest_, text.size());
+  }
+  if (longest_ > kSlot) {
+    long_texts_ = std::make_unique<ReadingTexts>(std::move(texts));
+    return;
+  }
+  for (size_t raw = 0; raw < texts.size(); ++raw) {
+    std::memset(slots_[raw], ' ', kSlot);
+    std::copy_n(texts[raw].data(), texts[raw].size(), slots_[raw]);
+    lengths_[raw] = static_cast<uint8_t>(texts[raw].size());
+  }
+}
+
+char* ValueSlots::putLong(uint8_t reading, char* at) const {
+  const std::string& text = (*long_texts_)[reading];
+  std::copy_n(text.data(), text.size(), at);
+  return at + text.size();
+}
+
+RowBuffer::RowBuffer(TextWriter& output)
+    : output_(output), data_(new char[kSize]) {}
+
+void RowBuffer::flush() {
+  if (used_ == 0) return;
+  output_.write(std::string_view(data_.get(), used_));
+  used_ = 0;
 }
 
 }  // namespace core

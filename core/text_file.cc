@@ -40,6 +40,13 @@ Status TextWriter::createOrReplace(std::string_view path) {
 }
 
 void TextWriter::write(std::string_view text) {
+  // A text as large as the buffer goes to the file as it is, not in copies
+  // of the buffer's size (the table writers hand on 256 KB at a time).
+  if (text.size() >= sizeof buffer_) {
+    flush();
+    writeAll(text.data(), text.size());
+    return;
+  }
   while (!text.empty()) {
     if (used_ == sizeof buffer_) flush();
     size_t n = std::min(text.size(), sizeof buffer_ - used_);
@@ -57,9 +64,14 @@ void TextWriter::write(char c) {
 void TextWriter::endLine() { write("\r\n"); }
 
 void TextWriter::flush() {
+  writeAll(buffer_, used_);
+  used_ = 0;
+}
+
+void TextWriter::writeAll(const char* bytes, size_t size) {
   size_t done = 0;
-  while (status_.ok() && fd_ >= 0 && done < used_) {
-    ssize_t n = ::write(fd_, buffer_ + done, used_ - done);
+  while (status_.ok() && fd_ >= 0 && done < size) {
+    ssize_t n = ::write(fd_, bytes + done, size - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       status_ = Status::IoError(errno, name_);
@@ -69,7 +81,6 @@ void TextWriter::flush() {
       done += static_cast<size_t>(n);
     }
   }
-  used_ = 0;
 }
 
 Status TextWriter::close() {

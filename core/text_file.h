@@ -43,6 +43,8 @@ class TextWriter {
 
  private:
   void flush();
+  // Writes the bytes to the file unless a write failed before.
+  void writeAll(const char* bytes, size_t size);
   Status openWith(std::string_view path, int flags);
   int fd_ = -1;
   std::string name_;

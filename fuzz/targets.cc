@@ -112,6 +112,7 @@ void walkStatus(core::CaptureStream& stream, core::DamageReporter& reporter) {
   statusdump::walkStatusFrames(
       stream, quiet, again,
       [&](const statusdump::StatusFrame& frame) { writer.writeLine(frame); });
+  writer.finishLines();
   check(stream.close().ok(), "close");
   check(output.close().ok(), "status table");
   // Date line and four head lines, then one line per frame: the writer's
@@ -170,6 +171,7 @@ void walkTlm(core::CaptureStream& stream, core::DamageReporter& reporter,
   tlm::walkTlmFrames(stream, quiet, again, [&](const tlm::TlmFrame& frame) {
     writer.writeRow(frame);
   });
+  writer.finishRows();
   check(stream.close().ok(), "close");
   check(output.close().ok(), "telemetry table");
   // Date line and four head lines, then one row per frame.

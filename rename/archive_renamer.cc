@@ -77,7 +77,7 @@ FirstTlmFrame findFirstTlmFrame(core::CaptureStream& stream,
       stream, reporter, core::FrameKind::kTlm,
       [&](core::CaptureStream& s) { tlm::readTlmBody(s, reporter, reading); },
       [&] { return !reading.satellite_name.empty(); });
-  return FirstTlmFrame{reading.satellite_name, reading.time};
+  return FirstTlmFrame{reading.satellite_name, reading.time()};
 }
 
 core::Status retitleFile(core::Console& console, core::CaptureStream& stream,

@@ -185,8 +185,11 @@ for mb in "${sizes[@]}"; do
   header
   cat_base "$name"
   row "cat to /dev/null" "$megabytes" MB/s
-  median_run "cp $name COPY.RAW && rm COPY.RAW"
+  # Like with like: each cp run, and each ORBSIFT run below, removes the
+  # copy the run before made and makes a new one.
+  median_run "rm -f COPY.RAW && cp $name COPY.RAW"
   cp_wall=$WALL
+  rm -f "$work/run/COPY.RAW"
   row "cp" "$megabytes" MB/s
   table_run "FLAGDUMP (STATUS frames)" "$megabytes" MB/s "$name" \
     "printf '$name\nOUT.TXT\n' | $bin/flagdump"
@@ -197,7 +200,7 @@ for mb in "${sizes[@]}"; do
   # ORBSIFT scans to the first WODCH frame and copies the capture.
   mkdir -p "$work/run/sift"
   ln "$work/$name" "$work/run/sift/04191305.16R"
-  median_run "cd sift && $bin/orbsift >/dev/null"
+  median_run "cd sift && rm -rf WOD && $bin/orbsift >/dev/null"
   row "ORBSIFT (scan and copy into WOD tree)" "$megabytes" MB/s "$cp_wall" cp
   printf '\nCapture walk inside one process (walk_bench, best of 3):\n\n'
   "$bin/walk_bench" "$work/$name" 3 | sed 's/^/    /'

@@ -1,6 +1,7 @@
 #include "sift/wod_filing.h"
 
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,6 +99,8 @@ class ReplacementFile {
     return core::Status::Ok();
   }
 
+  int descriptor() const { return fd_.get(); }
+
   // All of `size` bytes or an I/O error: a full disk is never a short copy.
   core::Status write(const void* data, size_t size) {
     const char* bytes = static_cast<const char*>(data);
@@ -134,6 +137,50 @@ class ReplacementFile {
   core::UnfinishedFile unfinished_;
   ScopedFd fd_;
 };
+
+// Moves the rest of `in` on to `out` inside the kernel, a call of
+// `move(in, out, most)` at a time, each taking up where the last one
+// stopped. False when a call fails: the file offsets then stand where it
+// stopped.
+template <class Move>
+bool copyInKernel(int in, int out, Move move) {
+  constexpr size_t kMost = size_t{1} << 30;
+  for (;;) {
+    const ssize_t n = move(in, out, kMost);
+    if (n > 0) continue;
+    if (n == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+// The capture from the stream's place (its first byte, after rewind) to
+// its end into the copy: inside the kernel by copy_file_range, else by
+// sendfile, else in blocks through the capture buffer. When one way fails
+// the next takes up the rest, so that a failure that is real is met again
+// by the block copy and reported as it reports it: a read error as the
+// capture's, a write error as the copy's.
+core::Status copyCapture(core::CaptureStream& stream, ReplacementFile& copy) {
+  const int in = stream.descriptor();
+  if (in >= 0) {
+    const int out = copy.descriptor();
+    if (copyInKernel(in, out,
+                     [](int from, int to, size_t n) {
+                       return ::copy_file_range(from, nullptr, to, nullptr, n,
+                                                0);
+                     }) ||
+        copyInKernel(in, out, [](int from, int to, size_t n) {
+          return ::sendfile(to, from, nullptr, n);
+        })) {
+      return core::Status::Ok();
+    }
+  }
+  while (stream.refill()) {
+    core::Status status = copy.write(stream.blockData(), stream.blockSize());
+    if (!status.ok()) return status;
+  }
+  // A read error ends the blocks like the end of the file would.
+  return stream.status();
+}
 
 std::string treePath(std::string_view satellite, std::string_view name) {
   return std::string(kWodDirectory) + "/" + std::string(satellite) + "/" +
@@ -245,12 +292,8 @@ core::Status fileCapture(core::CaptureStream& stream,
   ReplacementFile copy(dir.get(), shown, entry);
   status = copy.create();
   if (!status.ok()) return status;
-  while (stream.refill()) {
-    status = copy.write(stream.blockData(), stream.blockSize());
-    if (!status.ok()) return status;
-  }
-  // A read error ends the blocks like the end of the file would.
-  if (!stream.status().ok()) return stream.status();
+  status = copyCapture(stream, copy);
+  if (!status.ok()) return status;
   status = copy.commit();
   if (!status.ok()) return status;
   names.add(entry);

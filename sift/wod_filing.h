@@ -81,8 +81,9 @@ enum class Filing {
   kSummaryName,
 };
 
-// Copies the open capture, from its first byte, through its buffer into
-// WOD/<satellite>/<capture_name>, replacing an earlier copy, and adds its
+// Copies the open capture, from its first byte, into
+// WOD/<satellite>/<capture_name> (inside the kernel where it can, else
+// through the capture's buffer), replacing an earlier copy, and adds its
 // summary line to the satellite's list. The capture stays open. A capture
 // that has no place in the tree is not copied: *filing says why.
 core::Status fileCapture(core::CaptureStream& stream,

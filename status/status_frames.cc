@@ -14,53 +14,46 @@ namespace statusdump {
 void readStatusBody(core::CaptureStream& stream, core::DamageReporter& reporter,
                     StatusFrameTable& table, const StatusFrameSink& sink) {
   // "STATUS-n " fills positions 1 to 9.
-  if (!core::readFrameStamp(stream, 10, &table.satellite_name, &table.date)) {
+  if (!core::readFrameStamp(stream, 10, &table.satellite_name,
+                            &table.seconds)) {
     return;
   }
+  table.time_read = true;
   StatusFrame& slot = table.frame;
-  slot.status_bytes.fill(0);
-  slot.frame_time = core::timeOfDayText(table.date);
+  slot.seconds = table.seconds;
 
-  const int previous_count = table.byte_count;
-  table.byte_count = 1;
-  // Fast path: a body up to its FEND that lies inside the block, holds no
-  // escape and stays short of the length limit is copied at once. The
-  // first byte is a status byte even when it is a FEND.
-  const uint8_t* p = stream.position();
-  const size_t limit = stream.availableInFrame();
-  if (const void* fend =
-          limit > 1 ? std::memchr(p + 1, core::kFend, limit - 1) : nullptr) {
-    const size_t length = static_cast<const uint8_t*>(fend) - p;
-    if (std::memchr(p, core::kFesc, length) == nullptr) {
-      std::memcpy(slot.status_bytes.data(), p,
-                  std::min(length, kMaxStatusBytes));
-      stream.skip(length);
-      table.byte_count = static_cast<int>(length) + 1;
-    }
-  }
-  if (table.byte_count == 1) {
-    // The long way, byte by byte.
-    do {
-      stream.unescape();
-      if (table.byte_count <= static_cast<int>(kMaxStatusBytes)) {
-        slot.status_bytes[table.byte_count - 1] = stream.current();
-      }
-      if (!stream.advance()) {
+  // The bytes up to the next FEND, the first one taken even when it is a
+  // FEND. The length limit keeps them below kMaxStatusBytes.
+  static_assert(kMaxStatusBytes > core::kFrameLengthLimit + 1);
+  const core::FrameBytes bytes = stream.frameBytes();
+  const uint8_t* p = bytes.at;
+  int count = 0;
+  do {
+    p = core::takeDataByte(p, &slot.status_bytes[count]);
+    ++count;
+    if (p >= bytes.limit) {
+      slot.filled = std::max(slot.filled, count);
+      if (p >= bytes.end) {
         // A capture cut inside the frame: the frame leaves no count behind.
-        table.byte_count = previous_count;
+        stream.moveTo(bytes.end);
         return;
       }
-      ++table.byte_count;
-      if (stream.frameTooLong()) {
-        core::reportFrameLengthOverflow(stream, reporter);
-        return;
-      }
-    } while (stream.current() != core::kFend);
-  }
+      // The count of an overflowing frame is one more than it stored.
+      table.byte_count = count + 1;
+      stream.moveTo(p);
+      core::reportFrameLengthOverflow(stream, reporter);
+      return;
+    }
+  } while (*p != core::kFend);
 
+  table.byte_count = count;
   ++table.frame_index;
-  stream.advance();
-  --table.byte_count;
+  // Cells past this frame's bytes read 0, as in a slot made anew.
+  if (count < slot.filled) {
+    std::memset(slot.status_bytes.data() + count, 0, slot.filled - count);
+  }
+  slot.filled = count;
+  stream.moveTo(p + 1);
   stream.header().clear();
   if (sink) sink(slot);
 }
@@ -77,28 +70,43 @@ void walkStatusFrames(core::CaptureStream& stream,
 
 StatusTableWriter::StatusTableWriter(core::TextWriter& output,
                                      const StatusFrameTable& table)
-    : output_(output),
-      byte_count_(std::min<int>(table.byte_count, kMaxStatusBytes)) {
-  output_.writeLine(core::tableDateLine(table.satellite_name, table.date));
-  output_.writeLine(" ");
-  output_.writeLine(" ");
-  output_.writeLine("Time (UTC)              Status Byte Data(hex)");
-  output_.writeLine(" ");
-  line_.reserve(10 + 3 * kMaxStatusBytes);
+    : byte_count_(std::min<int>(table.byte_count, kMaxStatusBytes)),
+      lines_(output) {
+  output.writeLine(core::tableDateLine(table.satellite_name, table.date()));
+  output.writeLine(" ");
+  output.writeLine(" ");
+  output.writeLine("Time (UTC)              Status Byte Data(hex)");
+  output.writeLine(" ");
 }
 
-void StatusTableWriter::writeLine(const StatusFrame& frame) {
-  static const char kHex[] = "0123456789ABCDEF";
-  // One line of text at a time, written whole.
-  line_.assign(frame.frame_time);
-  line_.append("  ");
-  for (int b = 0; b < byte_count_; ++b) {
-    const uint8_t value = frame.status_bytes[b];
-    line_.push_back(kHex[value >> 4]);
-    line_.push_back(kHex[value & 0x0F]);
-    line_.push_back(' ');
+namespace {
+
+// Each byte as two upper-case hexadecimal digits and a blank, in the bytes
+// of a word.
+constexpr std::array<uint32_t, 256> kHexTexts = [] {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::array<uint32_t, 256> texts{};
+  for (unsigned b = 0; b < 256; ++b) {
+    texts[b] = static_cast<uint8_t>(kDigits[b >> 4]) |
+               static_cast<uint8_t>(kDigits[b & 0x0F]) << 8 | ' ' << 16;
   }
-  output_.writeLine(line_);
+  return texts;
+}();
+
+}  // namespace
+
+void StatusTableWriter::writeLine(const StatusFrame& frame) {
+  // The time, two blanks, three characters a byte (one more written) and
+  // the line end.
+  char* at = lines_.startRow(8 + 2 + 3 * kMaxStatusBytes + 1 + 2);
+  core::writeTimeOfDay(frame.seconds, at);
+  std::memset(at + 8, ' ', 2);
+  at += 10;
+  for (int b = 0; b < byte_count_; ++b) {
+    std::memcpy(at, &kHexTexts[frame.status_bytes[b]], 4);
+    at += 3;
+  }
+  lines_.endRow(at);
 }
 
 const core::Banner& flagdumpBanner() {
@@ -135,6 +143,7 @@ core::Status runFlagdump(core::Console& console, core::ErrorLog& log) {
     walkStatusFrames(capture, quiet, again, [&](const StatusFrame& frame) {
       writer.writeLine(frame);
     });
+    writer.finishLines();
   });
 }
 

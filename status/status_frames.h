@@ -14,6 +14,7 @@
 #include "core/prompted_run.h"
 #include "core/spacecraft_clock.h"
 #include "core/status.h"
+#include "core/table_text.h"
 #include "core/text_file.h"
 
 namespace statusdump {
@@ -22,9 +23,11 @@ namespace statusdump {
 inline constexpr size_t kMaxStatusBytes = 256;
 
 struct StatusFrame {
-  std::string frame_time;  // hh:mm:ss
+  int32_t seconds = 0;  // its time (the table shows the time of day)
   // Cells a frame did not fill stay 0.
   std::array<uint8_t, kMaxStatusBytes> status_bytes{};
+  // The cells that may hold anything but 0.
+  int filled = 0;
 };
 
 // The STATUS frames of a capture as the walk leaves them. Every frame is
@@ -36,13 +39,18 @@ struct StatusFrameTable {
   // The frame being read; once it completes, the frame handed on.
   StatusFrame frame;
   // Index of the frame being read; frame_index - 1 frames are complete.
-  int frame_index = 1;
+  int64_t frame_index = 1;
   // Status bytes of the last STATUS frame read; one count for all lines.
   int byte_count = 0;
   std::string satellite_name;
-  core::SpacecraftTime date;  // of the last frame whose time was read
+  int32_t seconds = 0;  // of the last frame whose time was read
+  bool time_read = false;
 
-  int completeFrames() const { return frame_index - 1; }
+  int64_t completeFrames() const { return frame_index - 1; }
+  // Of the last frame whose time was read; all 0 before any was.
+  core::SpacecraftTime date() const {
+    return time_read ? core::toCalendar(seconds) : core::SpacecraftTime();
+  }
 };
 
 // Sees each STATUS frame as it completes.
@@ -64,11 +72,12 @@ class StatusTableWriter {
  public:
   StatusTableWriter(core::TextWriter& output, const StatusFrameTable& table);
   void writeLine(const StatusFrame& frame);
+  // Hands the lines written so far on to the output file.
+  void finishLines() { lines_.flush(); }
 
  private:
-  core::TextWriter& output_;
   int byte_count_;
-  std::string line_;
+  core::RowBuffer lines_;
 };
 
 // The whole FLAGDUMP run, from the log and banner to the log row.

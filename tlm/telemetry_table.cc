@@ -1,5 +1,6 @@
 #include "tlm/telemetry_table.h"
 
+#include <cstring>
 #include <string>
 
 #include "core/capture_stream.h"
@@ -68,19 +69,23 @@ std::string justifyColumnTitle(std::string* text,
 TelemetryTableWriter::TelemetryTableWriter(core::TextWriter& output,
                                            core::FieldDelimiter delimiter,
                                            const EngineeringTable& table)
-    : output_(output),
-      delimiter_(delimiter),
-      table_(table),
-      texts_(table.columns() + 1) {
+    : output_(output), delimiter_(delimiter), table_(table), rows_(output) {
+  // The time, its two blanks, the values and the line end.
+  row_bytes_ = 8 + 2 + core::ValueSlots::kSlack + 2;
+  slots_.reserve(table.columns());
   for (int j = 1; j <= table.columns(); ++j) {
-    texts_[j] = core::readingTexts(delimiter, table.values(j));
+    slots_.emplace_back(delimiter, table.values(j));
+    row_bytes_ += slots_.back().longestText();
+    long_texts_ = long_texts_ || slots_.back().hasLongTexts();
+    cells_.push_back(table.cell(j));
   }
 }
 
 void TelemetryTableWriter::writeHead(const TlmReading& reading,
                                      const ChannelSelection& selection,
                                      MenuItems& items) {
-  output_.writeLine(core::tableDateLine(reading.satellite_name, reading.time));
+  output_.writeLine(
+      core::tableDateLine(reading.satellite_name, reading.time()));
   output_.writeLine(" ");
   output_.writeLine(" ");
   std::string titles = "Time (UTC)";
@@ -96,12 +101,26 @@ void TelemetryTableWriter::writeHead(const TlmReading& reading,
 }
 
 void TelemetryTableWriter::writeRow(const TlmFrame& frame) {
-  row_.assign(frame.frame_time.data(), frame.frame_time.size());
-  if (delimiter_ == core::FieldDelimiter::kSpace) row_ += "  ";
-  for (int j = 1; j <= table_.columns(); ++j) {
-    row_ += texts_[j][table_.reading(j, frame)];
+  char* at = rows_.startRow(row_bytes_);
+  core::writeTimeOfDay(frame.seconds, at);
+  at += 8;
+  if (delimiter_ == core::FieldDelimiter::kSpace) {
+    std::memset(at, ' ', 2);
+    at += 2;
   }
-  output_.writeLine(row_);
+  // In locals: the row's stores may alias anything else.
+  const uint8_t* const raw = frame.raw_value.data();
+  const core::ValueSlots* const slots = slots_.data();
+  const size_t* const cells = cells_.data();
+  const size_t columns = cells_.size();
+  if (long_texts_) {
+    for (size_t j = 0; j < columns; ++j) at = slots[j].put(raw[cells[j]], at);
+  } else {
+    for (size_t j = 0; j < columns; ++j) {
+      at = slots[j].putShort(raw[cells[j]], at);
+    }
+  }
+  rows_.endRow(at);
 }
 
 const core::Banner& valtabBanner() {
@@ -161,6 +180,7 @@ core::Status runValtab(core::Console& console, core::ErrorLog& log,
     TlmReading again;
     walkTlmFrames(capture, quiet, again,
                   [&](const TlmFrame& frame) { writer.writeRow(frame); });
+    writer.finishRows();
   });
 }
 

@@ -7,6 +7,7 @@
 #ifndef TLM_TELEMETRY_TABLE_H_
 #define TLM_TELEMETRY_TABLE_H_
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,12 @@ class EngineeringTable {
  public:
   // The raw reading column j takes from a frame.
   int reading(int column, const TlmFrame& frame) const {
-    const int channel = columns_[column].channel;
-    return channel > kMaxTlmChannel ? 0 : frame.raw_value[channel];
+    return frame.raw_value[cell(column)];
+  }
+  // The cell of TlmFrame::raw_value that column j reads.
+  size_t cell(int column) const {
+    return static_cast<size_t>(
+        std::min(columns_[column].channel, kMaxTlmChannel + 1));
   }
   const core::ReadingValues& values(int column) const {
     return columns_[column].values;
@@ -84,13 +89,18 @@ class TelemetryTableWriter {
                  MenuItems& items);
   // The frame's time and the value text of each column.
   void writeRow(const TlmFrame& frame);
+  // Hands the rows written so far on to the output file.
+  void finishRows() { rows_.flush(); }
 
  private:
   core::TextWriter& output_;
   core::FieldDelimiter delimiter_;
   const EngineeringTable& table_;
-  std::vector<core::ReadingTexts> texts_;  // by column, entry 0 unused
-  std::string row_;
+  std::vector<core::ValueSlots> slots_;  // by column, from entry 1
+  std::vector<size_t> cells_;            // TlmFrame cell of each column
+  bool long_texts_ = false;              // some column has them
+  size_t row_bytes_;                     // at most, in the row buffer
+  core::RowBuffer rows_;
 };
 
 // The whole VALTAB run; `args` are the command-line arguments after the

@@ -1,6 +1,7 @@
 #include "tlm/tlm_frames.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/capture_stream.h"
 #include "core/damage_reporter.h"
@@ -12,58 +13,55 @@ void readTlmBody(core::CaptureStream& stream, core::DamageReporter& reporter,
                  TlmReading& reading, const TlmFrameSink& sink) {
   // "TLM-n " fills positions 1 to 6.
   if (!core::readFrameStamp(stream, 7, &reading.satellite_name,
-                            &reading.time)) {
+                            &reading.seconds)) {
     return;
   }
   ++reading.bodies_read;
   TlmFrame frame;
-  if (sink) {
-    const std::string text = core::timeOfDayText(reading.time);
-    std::copy_n(text.data(), frame.frame_time.size(), frame.frame_time.data());
+  frame.seconds = reading.seconds;
+
+  const core::FrameBytes bytes = stream.frameBytes();
+  const uint8_t* p = bytes.at;
+  // The pairs up to a FEND where a channel byte would be. Each byte taken
+  // meets the end of the capture first (the frame then does not count,
+  // and nothing is reported), then the length limit.
+  auto stopped = [&] {
+    stream.moveTo(std::min(p, bytes.end));
+    if (p < bytes.end) core::reportFrameLengthOverflow(stream, reporter);
+  };
+  if (p >= bytes.end) {
+    stream.moveTo(bytes.end);
+    return;
   }
-
-  uint8_t* raw = sink ? frame.raw_value.data() : nullptr;
   for (;;) {
-    // Fast path: the run of pairs of a valid channel and a plain value
-    // that lies inside the block and short of the length limit is taken
-    // straight from the buffer; any other pair goes the long way below.
-    const uint8_t* p = stream.position();
-    const size_t limit = stream.availableInFrame();
-    size_t taken = 0;
-    bool complete = false;
-    while (taken + 2 <= limit && p[taken] <= kMaxTlmChannel &&
-           p[taken + 1] != core::kFesc) {
-      if (raw != nullptr) raw[p[taken]] = p[taken + 1];
-      taken += 2;
-      if (p[taken] == core::kFend) {
-        complete = true;
-        break;
-      }
+    // Two pairs of valid channels and plain values, short of the limit, at
+    // once: the usual case. Any other pair is taken by itself below.
+    uint32_t two;
+    std::memcpy(&two, p, 4);
+    if (p + 4 < bytes.limit && (two & 0xFF) <= kMaxTlmChannel &&
+        (two >> 16 & 0xFF) <= kMaxTlmChannel &&
+        (two >> 8 & 0xFF) != core::kFesc && (two >> 24) != core::kFesc) {
+      frame.raw_value[two & 0xFF] = static_cast<uint8_t>(two >> 8);
+      frame.raw_value[two >> 16 & 0xFF] = static_cast<uint8_t>(two >> 24);
+      p += 4;
+      if (*p == core::kFend) break;
+      continue;
     }
-    stream.skip(taken);
-    if (complete) break;
-
-    const uint8_t channel = stream.current();
-    if (!stream.advance()) return;
-    if (stream.frameTooLong()) {
-      core::reportFrameLengthOverflow(stream, reporter);
-      return;
-    }
-    if (channel != core::kFend) stream.unescape();
+    const uint8_t channel = *p++;
+    if (p >= bytes.limit) return stopped();
+    // The value of a FEND "channel" is taken raw.
+    uint8_t value = *p;
+    if (channel != core::kFend) p = core::takeDataByte(p, &value) - 1;
     if (channel > kMaxTlmChannel) {
       reporter.report(core::Damage::kCorruptData);
-    } else if (raw != nullptr) {
-      raw[channel] = stream.current();
+    } else {
+      frame.raw_value[channel] = value;
     }
-    if (!stream.advance()) return;
-    if (stream.frameTooLong()) {
-      core::reportFrameLengthOverflow(stream, reporter);
-      return;
-    }
-    if (stream.current() == core::kFend) break;
+    if (++p >= bytes.limit) return stopped();
+    if (*p == core::kFend) break;
   }
   if (sink) sink(frame);
-  stream.advance();
+  stream.moveTo(p + 1);
   stream.header().clear();
 }
 

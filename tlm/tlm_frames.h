@@ -30,8 +30,10 @@ inline constexpr int kTlmChannels = kMaxTlmChannel + 1;
 
 // One complete frame.
 struct TlmFrame {
-  std::array<uint8_t, kTlmChannels> raw_value{};  // 0 where not carried
-  std::array<char, 8> frame_time{};               // hh:mm:ss
+  // 0 where not carried. The cell past channel 70 always reads 0: it is
+  // what a coefficient line beyond channel 70 reads.
+  std::array<uint8_t, kTlmChannels + 1> raw_value{};
+  int32_t seconds = 0;  // its time (the table shows the time of day)
 };
 
 // Sees each TLM frame as it completes.
@@ -42,8 +44,13 @@ using TlmFrameSink = std::function<void(const TlmFrame&)>;
 // or not).
 struct TlmReading {
   std::string satellite_name;
-  core::SpacecraftTime time;
+  int32_t seconds = 0;
   uint64_t bodies_read = 0;
+  // Of the last body read; all 0 before any was.
+  core::SpacecraftTime time() const {
+    return bodies_read != 0 ? core::toCalendar(seconds)
+                            : core::SpacecraftTime();
+  }
 };
 
 // Reads one TLM body, the cursor on its first information byte, and hands

@@ -70,11 +70,13 @@ int main(int argc, char** argv) {
 
   core::CountingReporter reporter;  // the damage reports go nowhere
   core::CaptureStream stream(core::kLongHeaderCapacity);
+  uint64_t frames = 0;  // address fields parsed by one walk
   auto walk = [&](core::FrameKind kind, auto decoder) {
     return [&, kind, decoder] {
       reporter.startFile("BENCH");
       if (!stream.open(path).ok()) std::exit(1);
       core::walkFrames(stream, reporter, kind, decoder, [] { return false; });
+      frames = stream.framesMet();
       if (!stream.close().ok()) std::exit(1);
     };
   };
@@ -125,8 +127,8 @@ int main(int argc, char** argv) {
               plain, mb / plain, 1.0);
   auto line = [&](const char* what, double took) {
     if (took > 0) {
-      std::printf("%-34s %8.3f s %9.1f MB/s  %5.2fx\n", what, took, mb / took,
-                  took / plain);
+      std::printf("%-34s %8.3f s %9.1f MB/s  %5.2fx  %5.1f M frames/s\n", what,
+                  took, mb / took, took / plain, frames / took / 1e6);
     }
   };
   line("walk, STATUS frames skipped", skip);
@@ -134,8 +136,10 @@ int main(int argc, char** argv) {
   line("walk, WOD frames decoded", wod);
   if (wanted("wod") && !have_list) std::printf("no WODCH list: no WOD walk\n");
   std::printf(
-      "TLM frames per walk: %zu, WOD records per walk: %zu (%d channels)\n",
-      tlm_frames / rounds, wod_records / rounds, list.count);
+      "frames per walk: %llu; TLM frames per walk: %zu, WOD records per "
+      "walk: %zu (%d channels)\n",
+      static_cast<unsigned long long>(frames), tlm_frames / rounds,
+      wod_records / rounds, list.count);
   struct rusage usage;
   getrusage(RUSAGE_SELF, &usage);
   std::printf("peak resident memory: %ld KB\n", usage.ru_maxrss);

@@ -1,5 +1,6 @@
 #include "wod/wod_frames.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -68,17 +69,24 @@ ChannelListResult readWodChannelList(core::CaptureStream& stream,
                                      WodChannelList* list) {
   char text[kWodChannelTextLength];
   size_t length = 0;
+  const core::FrameBytes bytes = stream.frameBytes();
+  const uint8_t* p = bytes.at;
   do {
-    stream.unescape();
+    uint8_t byte;
+    p = core::takeDataByte(p, &byte);
     if (length < kWodChannelTextLength)
-      text[length++] = static_cast<char>(stream.current());
-    if (!stream.advance()) return ChannelListResult::kCut;
-    if (stream.frameTooLong()) {
+      text[length++] = static_cast<char>(byte);
+    if (p >= bytes.limit) {
+      if (p >= bytes.end) {
+        stream.moveTo(bytes.end);
+        return ChannelListResult::kCut;
+      }
+      stream.moveTo(p);
       core::reportFrameLengthOverflow(stream, reporter);
       return ChannelListResult::kOverflow;
     }
-  } while (stream.current() != core::kFend);
-  stream.advance();
+  } while (*p != core::kFend);
+  stream.moveTo(p + 1);
   stream.header().clear();
   return parseWodChannelText(std::string_view(text, length), list)
              ? ChannelListResult::kRead
@@ -88,36 +96,27 @@ ChannelListResult readWodChannelList(core::CaptureStream& stream,
 void readWodRecords(core::CaptureStream& stream, core::DamageReporter& reporter,
                     const WodChannelList& list, WodRecordTable& table,
                     std::string* satellite_name) {
-  *satellite_name = core::satelliteNameFrom(stream.header(), 7);
-  const size_t record_bytes = 4 + static_cast<size_t>(list.count);
+  core::keepSatelliteName(stream.header(), 7, satellite_name);
+  const core::FrameBytes bytes = stream.frameBytes();
+  const uint8_t* p = bytes.at;
+  // Records up to a FEND where a record would begin; the length limit and
+  // the end of the capture are met after each sample. A record cut short
+  // is not committed, and the next one overwrites it.
   do {
     WodRecord& record = table.nextFree();
-    // Fast path: a record that lies inside the block, holds no escape and
-    // cannot reach the length limit is taken straight from the buffer.
-    if (const uint8_t* p = stream.position();
-        record_bytes <= stream.availableInFrame() &&
-        std::memchr(p, core::kFesc, record_bytes) == nullptr) {
-      record.time = static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 |
-                                         static_cast<uint32_t>(p[3]) << 24);
-      for (int k = 0; k < list.count; ++k) record.samples[k] = p[4 + k];
-      stream.skip(record_bytes);
-      table.commit();
-      continue;
-    }
-    record.time = core::readTimeField(stream);
+    const uint8_t* last;
+    p = core::readTimeField(p, &record.time, &last);
     for (int k = 0; k < list.count; ++k) {
-      stream.unescape();
-      record.samples[k] = stream.current();
-      if (!stream.advance()) return;
-      if (stream.frameTooLong()) {
-        core::reportFrameLengthOverflow(stream, reporter);
+      p = core::takeDataByte(p, &record.samples[k]);
+      if (p >= bytes.limit) {
+        stream.moveTo(std::min(p, bytes.end));
+        if (p < bytes.end) core::reportFrameLengthOverflow(stream, reporter);
         return;
       }
     }
-    if (stream.exhausted()) return;
     table.commit();
-  } while (stream.current() != core::kFend);
-  stream.advance();
+  } while (*p != core::kFend);
+  stream.moveTo(p + 1);
   stream.header().clear();
 }
 

@@ -117,32 +117,40 @@ std::string headingLine(core::FieldDelimiter delimiter,
   return line;
 }
 
-void formatDateTime(const core::SpacecraftTime& time, char* text) {
-  auto two = [](int value, char* at) {
-    at[0] = static_cast<char>('0' + value / 10 % 10);
-    at[1] = static_cast<char>('0' + value % 10);
-  };
-  std::memcpy(text, "MM/DD/YY    hh:mm:ss", kDateTimeLength);
-  two(time.month, text);
-  two(time.day, text + 3);
-  two(time.year % 100, text + 6);
-  two(time.hour, text + 12);
-  two(time.minute, text + 15);
-  two(time.second, text + 18);
+void DateTimeTexts::format(int32_t seconds, char* text) {
+  const int32_t day = core::dayNumber(seconds);
+  if (day != day_) {
+    const core::SpacecraftTime date = core::toCalendar(seconds);
+    auto two = [](int value, char* at) {
+      std::memcpy(at, &core::kTwoDigitTexts[value % 100], 2);
+    };
+    two(date.month, date_);
+    date_[2] = '/';
+    two(date.day, date_ + 3);
+    date_[5] = '/';
+    two(date.year % 100, date_ + 6);
+    day_ = day;
+  }
+  std::memcpy(text, date_, 8);
+  std::memset(text + 8, ' ', 4);
+  core::writeTimeOfDay(seconds, text + 12);
 }
 
-void appendRow(core::FieldDelimiter delimiter, const char* date_time,
-               const std::string* const* value_texts, size_t count,
-               std::string* row) {
+char* putRow(core::FieldDelimiter delimiter, const char* date_time,
+             const core::ValueSlots* columns, const uint8_t* samples,
+             size_t count, char* at) {
   if (delimiter == core::FieldDelimiter::kSpace) {
-    row->append(date_time, kDateTimeLength);
-    row->append("  ");
+    std::memcpy(at, date_time, kDateTimeLength);
+    std::memset(at + kDateTimeLength, ' ', 2);
+    at += kDateTimeLength + 2;
   } else {
-    row->append(date_time, 8);
-    row->push_back(core::delimiterChar(delimiter));
-    row->append(date_time + 12, 8);
+    std::memcpy(at, date_time, 8);
+    at[8] = core::delimiterChar(delimiter);
+    std::memcpy(at + 9, date_time + 12, 8);
+    at += 17;
   }
-  for (size_t k = 0; k < count; ++k) row->append(*value_texts[k]);
+  for (size_t k = 0; k < count; ++k) at = columns[k].put(samples[k], at);
+  return at;
 }
 
 core::Status writeWodTable(core::TextWriter& output,
@@ -161,36 +169,34 @@ core::Status writeWodTable(core::TextWriter& output,
   output.endLine();
 
   const size_t n = std::min<size_t>(columns.size(), kMaxWodChannels);
-  std::vector<core::ReadingTexts> texts(n);
+  std::vector<core::ValueSlots> slots;
+  slots.reserve(n);
+  // The date and time, two blanks, the values and the line end.
+  size_t row_bytes = kDateTimeLength + 2 + core::ValueSlots::kSlack + 2;
   for (size_t k = 0; k < n; ++k) {
-    texts[k] =
-        core::readingTexts(delimiter, core::readingValues(columns[k].terms));
+    slots.emplace_back(delimiter, core::readingValues(columns[k].terms));
+    row_bytes += slots.back().longestText();
   }
 
   char kept_text[kDateTimeLength];  // of the last row written
   bool any_written = false;
   char text[kDateTimeLength];
-  const std::string* row_texts[kMaxWodChannels];
-  std::string row;
+  DateTimeTexts date_times;
+  core::RowBuffer rows(output);
   *counts = WodTableCounts();
   counts->processed = table.count();
   for (size_t r = 1; r <= table.count(); ++r) {
-    const WodRecord& record = table.record(r);
-    formatDateTime(core::toCalendar(record.time), text);
+    date_times.format(table.time(r), text);
     if (any_written && std::memcmp(text, kept_text, kDateTimeLength) == 0) {
       continue;
     }
     ++counts->written;
     any_written = true;
     std::memcpy(kept_text, text, kDateTimeLength);
-    for (size_t k = 0; k < n; ++k) {
-      row_texts[k] = &texts[k][record.samples[k]];
-    }
-    row.clear();
-    appendRow(delimiter, text, row_texts, n, &row);
-    output.writeLine(row);
-    if (!output.status().ok()) break;
+    char* at = rows.startRow(row_bytes);
+    rows.endRow(putRow(delimiter, text, slots.data(), table.samples(r), n, at));
   }
+  rows.flush();
   counts->duplicates = counts->processed - counts->written;
 
   output.writeLine(" ");

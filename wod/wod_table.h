@@ -5,6 +5,7 @@
 #ifndef WOD_WOD_TABLE_H_
 #define WOD_WOD_TABLE_H_
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -64,16 +65,26 @@ std::string headingLine(core::FieldDelimiter delimiter,
                         const std::vector<ChannelColumn>& columns);
 
 // ORBTAB's 20-character "MM/DD/YY    hh:mm:ss" (YY the year's last two
-// digits), written into `text` without allocating: it is made for every
-// record, and it is the text the duplicate test compares.
+// digits). It is made for every record, and it is the text the duplicate
+// test compares: the records come in time order, so the date part is made
+// once a day and the time of day from a table of two-digit texts.
 inline constexpr size_t kDateTimeLength = 20;
-void formatDateTime(const core::SpacecraftTime& time, char* text);
+class DateTimeTexts {
+ public:
+  void format(int32_t seconds, char* text);
 
-// Appends one row (without line end) to `row`: the date and time from the
-// 20-character text, then the value texts of the columns.
-void appendRow(core::FieldDelimiter delimiter, const char* date_time,
-               const std::string* const* value_texts, size_t count,
-               std::string* row);
+ private:
+  int64_t day_ = INT64_MIN;  // whose date date_ holds
+  char date_[8];             // MM/DD/YY
+};
+
+// Puts one row (without line end) at `at` and returns its end: the date
+// and time from the 20-character text, then the value text of each of the
+// `count` samples in its column's slots. Writes up to ValueSlots::kSlack
+// bytes past the end.
+char* putRow(core::FieldDelimiter delimiter, const char* date_time,
+             const core::ValueSlots* columns, const uint8_t* samples,
+             size_t count, char* at);
 
 struct WodTableCounts {
   uint64_t processed = 0;

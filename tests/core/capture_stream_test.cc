@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/console.h"
+#include "core/fend_index.h"
 #include "tests/support/test_dirs.h"
 #include "tests/support/walk_fakes.h"
 #include "tools/capture_builder.h"
@@ -43,18 +48,22 @@ Walk walkCapture(const std::string& bytes, core::FrameKind kind,
       stream, reporter, kind,
       [&](core::CaptureStream& s) {
         std::string body;
-        while (s.current() != core::kFend) {
-          s.unescape();
-          body.push_back(static_cast<char>(s.current()));
-          if (!s.advance()) return;
-          if (s.frameTooLong()) {
-            core::reportFrameLengthOverflow(s, reporter);
+        const core::FrameBytes frame = s.frameBytes();
+        const uint8_t* p = frame.at;
+        while (*p != core::kFend) {
+          uint8_t data;
+          p = core::takeDataByte(p, &data);
+          body.push_back(static_cast<char>(data));
+          if (p >= frame.limit) {
+            s.moveTo(std::min(p, frame.end));
+            if (p < frame.end) core::reportFrameLengthOverflow(s, reporter);
             return;
           }
         }
+        s.moveTo(p);
         walk.lengths.push_back(s.frameLength());
         walk.bodies.push_back(body);
-        s.advance();
+        s.moveTo(p + 1);
         s.header().clear();
       },
       [&] {
@@ -163,6 +172,127 @@ TEST(CaptureStreamTest, BlockEdgesAreInvisible) {
     std::vector<std::string> expected = {c.expected, "Z"};
     EXPECT_EQ(walk.bodies, expected) << c.what;
   }
+}
+
+TEST(CaptureStreamTest, FramesRunningToTheLimitReadAlikeAtEveryPlaceOfAnEdge) {
+  // Frames that reach as far as the checks go: where the edge of the first
+  // block falls in them must change nothing.
+  const std::string next = frame("STATUS", "next");
+  std::string no_extension("\xC0\x00", 2);
+  for (int i = 0; i < 40; ++i) no_extension += ax25Address("STATUS", 0, false);
+  no_extension += "\xC0";
+  const std::string frames[] = {
+      // 254 bytes with escape pairs: passes; 255 fails on its last byte.
+      frame("STATUS", std::string(200, 'a') + std::string(19, '\xDB') +
+                          std::string(19, '\xDC')),
+      frame("STATUS", std::string(199, 'a') + "\xDB\xDC" +
+                          std::string(19, '\xDB') + std::string(18, '\xDD')),
+      // Runs on past the limit; an address field without an extension bit
+      // fails after its 37th address, inside the frame's reach.
+      frame("STATUS", std::string(300, 'b')),
+      no_extension,
+  };
+  for (const std::string& f : frames) {
+    core::FileErrorCounts alone_counts;
+    core::MemoryScreen screen;
+    const Walk alone = walkCapture(f + next, core::FrameKind::kStatus, &screen,
+                                   -1, &alone_counts);
+    for (size_t at = 0; at < f.size() + 2; ++at) {
+      std::string capture(core::kBlockSize - 1 - at, 'x');
+      capture[0] = '\xC0';
+      capture.back() = '\xC0';
+      core::FileErrorCounts counts;
+      const Walk walk = walkCapture(
+          capture + f + next, core::FrameKind::kStatus, &screen, -1, &counts);
+      ASSERT_EQ(walk.bodies, alone.bodies) << f.size() << " " << at;
+      ASSERT_EQ(walk.lengths, alone.lengths) << f.size() << " " << at;
+      ASSERT_EQ(counts.frame_length, alone_counts.frame_length) << at;
+      ASSERT_EQ(counts.call_sign, alone_counts.call_sign) << at;
+    }
+  }
+}
+
+TEST(CaptureStreamTest, FendIndexMatchesTheBytesForEveryScan) {
+  std::mt19937 random(3);
+  alignas(64) uint8_t bytes[64 * 40];
+  uint64_t bits[40];
+  for (core::FendScan scan : {core::FendScan::kAvx2, core::FendScan::kSse2,
+                              core::FendScan::kPortable}) {
+    if (!core::fendScanAvailable(scan)) continue;
+    for (int round = 0; round < 200; ++round) {
+      // Dense and sparse FENDs, and their neighbours 0xC1 and 0xBF.
+      const unsigned density = round % 8;
+      for (uint8_t& b : bytes) {
+        const unsigned pick = random() % 8;
+        b = pick < density ? 0xC0 : pick == 7 ? 0xC1 : random() & 0xFF;
+      }
+      core::indexFends(scan, bytes, 40, bits);
+      for (size_t i = 0; i < sizeof bytes; ++i) {
+        ASSERT_EQ((bits[i / 64] >> (i % 64)) & 1, bytes[i] == 0xC0 ? 1u : 0u)
+            << static_cast<int>(scan) << " " << i;
+      }
+    }
+  }
+}
+
+// A capture whose second block cannot be read, with a frame that begins
+// near the end of the first one: the stream reads the second block early
+// to have the frame whole, and the error counts only if the walk goes on
+// past the bytes of the first.
+TEST(CaptureStreamTest, ReadErrorOfABlockReadEarlyCountsOnceItIsReached) {
+  const std::string first = frame("WODCH", "list");
+  std::string capture(core::kBlockSize - 100, 'x');
+  capture[0] = '\xC0';
+  capture.back() = '\xC0';
+  capture += first + std::string(core::kBlockSize, 'y') + frame("WODCH", "z");
+  for (bool stop_after_first : {true, false}) {
+    core::CaptureStream stream(core::kLongHeaderCapacity);
+    stream.open(std::make_unique<test_support::FailingSource>(
+        capture, core::kBlockSize));
+    test_support::DamageCollector reporter;
+    int read = 0;
+    core::walkFrames(
+        stream, reporter, core::FrameKind::kWodChannels,
+        [&](core::CaptureStream& s) {
+          ++read;
+          s.skipToFrameEnd();
+        },
+        [&] { return stop_after_first && read == 1; });
+    EXPECT_EQ(read, 1);
+    EXPECT_EQ(stream.status().exitCode(), stop_after_first ? 0 : EIO);
+    EXPECT_EQ(stream.close().exitCode(), stop_after_first ? 0 : EIO);
+  }
+}
+
+TEST(CaptureStreamTest, ProgressIsToldOncePerBlock) {
+  struct Observer : core::ProgressObserver {
+    void blockRead(uint64_t consumed, uint64_t size) override {
+      told.emplace_back(consumed, size);
+    }
+    std::vector<std::pair<uint64_t, uint64_t>> told;
+  };
+  // Frames across every edge; 3 blocks and a part.
+  std::string capture;
+  while (capture.size() < 3 * core::kBlockSize + 1000) {
+    capture += frame("STATUS", std::string(capture.size() % 200, 's'));
+  }
+  core::CaptureStream stream(core::kLongHeaderCapacity);
+  Observer observer;
+  stream.setProgressObserver(&observer);
+  test_support::openBytes(stream, capture);
+  test_support::DamageCollector reporter;
+  core::walkAllFrames(stream, reporter, core::FrameKind::kStatus,
+                      [](core::CaptureStream& s) { s.skipToFrameEnd(); });
+  // Four reads, each told the bytes before it but for those of a frame
+  // carried over, and the end.
+  ASSERT_EQ(observer.told.size(), 5u);
+  EXPECT_EQ(observer.told.front().first, 0u);
+  for (size_t i = 1; i < 4; ++i) {
+    EXPECT_LE(observer.told[i].first, i * core::kBlockSize);
+    EXPECT_GE(observer.told[i].first, i * core::kBlockSize - 300);
+  }
+  EXPECT_EQ(observer.told.back().first, capture.size());
+  for (const auto& t : observer.told) EXPECT_EQ(t.second, capture.size());
 }
 
 TEST(CaptureStreamTest, LargeCaptureSpanningManyBlocks) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/capture_stream.h"
 #include "core/console.h"
@@ -123,8 +124,9 @@ TEST(FrameHeaderTest,
 }
 
 TEST(FrameHeaderTest, AddressFieldReadsAlikeAtEveryPlaceOfABlockEdge) {
-  // Inside a block the field is decoded from the buffer at once, across an
-  // edge byte by byte: both must give the same text and the same checks.
+  // Wherever the edge of the first block falls in the field (its bytes
+  // there are carried in front of the next block), the same text and the
+  // same checks.
   const std::string good = frameWith(
       ax25Address("WOD", 0, false) + ax25Address("PACSAT", 11, false) +
       ax25Address("RELAYA", 12, false) + ax25Address("RELAYB", 13, true));
@@ -147,6 +149,58 @@ TEST(FrameHeaderTest, AddressFieldReadsAlikeAtEveryPlaceOfABlockEdge) {
     EXPECT_EQ(rejected.counts.call_sign, 1u) << at;
     EXPECT_EQ(rejected.header, "TLM-0 DOVE-1 ") << at;
   }
+}
+
+// Every TLM frame's header text and the damage counts of a whole walk.
+struct WalkedHeaders {
+  std::vector<std::string> headers;
+  core::FileErrorCounts counts;
+};
+WalkedHeaders walkHeaders(const std::string& bytes) {
+  test_support::DamageCollector reporter;
+  core::CaptureStream stream(core::kLongHeaderCapacity);
+  test_support::openBytes(stream, bytes);
+  WalkedHeaders walked;
+  core::walkAllFrames(stream, reporter, core::FrameKind::kTlm,
+                      [&](core::CaptureStream& s) {
+                        walked.headers.emplace_back(s.header().text());
+                        s.skipToFrameEnd();
+                      });
+  walked.counts = reporter.counts();
+  return walked;
+}
+
+TEST(FrameHeaderTest, AFieldSeenBeforeReadsAsWhenNew) {
+  // Address fields that differ from a good one in one bit (the bits a
+  // character ignores, the first extension bit), twice each between copies
+  // of the good one, in one walk: every frame reads as it does alone.
+  // (Without the last extension bit a field runs on into what follows.)
+  const std::string good =
+      ax25Address("TLM", 0, false) + ax25Address("PACSAT", 11, true);
+  const WalkedHeaders alone_good = walkHeaders(frameWith(good));
+  ASSERT_EQ(alone_good.headers, std::vector<std::string>{"TLM-0 PACSAT-11 "});
+  std::string capture;
+  WalkedHeaders expected;
+  for (size_t byte = 0; byte < good.size(); ++byte) {
+    for (int bit = 0; bit < 8; ++bit) {
+      if (byte == good.size() - 1 && bit == 0) continue;
+      std::string variant = good;
+      variant[byte] = static_cast<char>(variant[byte] ^ (1 << bit));
+      const WalkedHeaders alone = walkHeaders(frameWith(variant));
+      for (int copy = 0; copy < 2; ++copy) {
+        capture += frameWith(good) + frameWith(variant);
+        expected.headers.push_back(alone_good.headers[0]);
+        expected.headers.insert(expected.headers.end(), alone.headers.begin(),
+                                alone.headers.end());
+        expected.counts.call_sign += alone.counts.call_sign;
+        expected.counts.frame_length += alone.counts.frame_length;
+      }
+    }
+  }
+  const WalkedHeaders walked = walkHeaders(capture);
+  EXPECT_EQ(walked.headers, expected.headers);
+  EXPECT_EQ(walked.counts.call_sign, expected.counts.call_sign);
+  EXPECT_EQ(walked.counts.frame_length, expected.counts.frame_length);
 }
 
 TEST(FrameHeaderTest, SatelliteNameRule) {

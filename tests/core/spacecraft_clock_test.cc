@@ -55,11 +55,21 @@ TEST(SpacecraftClockTest, EveryDayOfThePositiveRangeMatchesTheCivilCalendar) {
 }
 
 TEST(SpacecraftClockTest, TextForms) {
-  core::SpacecraftTime t;
-  t.hour = 9;
-  t.minute = 8;
-  t.second = 7;
-  EXPECT_EQ(core::timeOfDayText(t), "09:08:07");
+  const struct {
+    int32_t seconds;
+    const char* time_of_day;
+  } kCases[] = {
+      {9 * 3600 + 8 * 60 + 7, "09:08:07"},
+      {699364800 + 86399, "11:59:59"},
+      {2147483647, "03:14:07"},
+      {-1, "23:59:59"},
+      {-86400, "00:00:00"},
+  };
+  for (const auto& c : kCases) {
+    char text[8];
+    core::writeTimeOfDay(c.seconds, text);
+    EXPECT_EQ(std::string(text, sizeof text), c.time_of_day) << c.seconds;
+  }
   EXPECT_EQ(core::twoDigits(5), "05");
   EXPECT_EQ(core::twoDigits(19), "19");
 }
@@ -82,7 +92,9 @@ TEST(SpacecraftClockTest, TimeFieldIsLittleEndianAndUnescaped) {
     test_support::openBytes(stream, c.bytes + "!");
     ASSERT_TRUE(stream.refill());
     stream.resetFrameLength();
-    EXPECT_EQ(core::readTimeField(stream), c.seconds);
+    int32_t seconds = 0;
+    EXPECT_TRUE(core::readTimeField(stream, &seconds));
+    EXPECT_EQ(seconds, c.seconds);
     EXPECT_EQ(stream.frameLength(), c.advances);
     EXPECT_EQ(stream.current(), '!');
   }

@@ -40,8 +40,8 @@ Frames walk(const std::string& capture) {
 }
 
 TEST(StatusBodyTest, ReadsAlikeAtEveryPlaceOfABlockEdge) {
-  // Inside a block a body is copied at once, across an edge byte by byte:
-  // both ways must give the same bytes.
+  // Wherever the edge of the first block falls in the frame (its bytes
+  // there are carried in front of the next block), the same bytes.
   const int32_t t = utcSeconds(1992, 4, 19, 12, 0, 5);
   CaptureBuilder frame;
   frame.status("PACSAT", t, byteString({0x01, 0xC0, 0xAB, 0xDB, 0x00}));
@@ -55,6 +55,24 @@ TEST(StatusBodyTest, ReadsAlikeAtEveryPlaceOfABlockEdge) {
     EXPECT_EQ(f.bytes[0], byteString({0x01, 0xC0, 0xAB, 0xDB, 0x00})) << at;
     EXPECT_EQ(f.table.satellite_name, "PACSAT") << at;
   }
+}
+
+TEST(StatusBodyTest, CellsPastAFramesBytesReadZero) {
+  // Every line shows the last frame's count of bytes; a shorter frame's
+  // cells past its own bytes read 0, also after a longer frame that
+  // overflowed.
+  const int32_t t = utcSeconds(1992, 4, 19, 12, 0, 5);
+  CaptureBuilder b;
+  b.status("DOVE", t, "abc")
+      .status("DOVE", t, std::string(240, 'q'))
+      .status("DOVE", t, "de")
+      .status("DOVE", t, "fghij");
+  Frames f = walk(b.bytes());
+  EXPECT_EQ(f.counts.frame_length, 1u);
+  const std::string zero(1, '\0');
+  EXPECT_EQ(f.bytes,
+            (std::vector<std::string>{"abc" + zero + zero,
+                                      "de" + zero + zero + zero, "fghij"}));
 }
 
 TEST(StatusBodyTest, LengthLimitAndFendAfterTheTime) {

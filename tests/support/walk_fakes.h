@@ -3,6 +3,8 @@
 #ifndef TESTS_SUPPORT_WALK_FAKES_H_
 #define TESTS_SUPPORT_WALK_FAKES_H_
 
+#include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,35 @@ namespace test_support {
 inline void openBytes(core::CaptureStream& stream, std::string bytes) {
   stream.open(std::make_unique<core::MemorySource>(std::move(bytes)));
 }
+
+// Bytes in memory whose reading fails with EIO once it comes to `fail_at`:
+// the read that would pass it gives the bytes before it and the error.
+class FailingSource : public core::ByteSource {
+ public:
+  FailingSource(std::string bytes, size_t fail_at)
+      : bytes_(std::move(bytes)), fail_at_(fail_at) {}
+  size_t read(uint8_t* into, size_t size, core::Status* error) override {
+    size_t n = std::min(size, bytes_.size() - position_);
+    if (position_ + n > fail_at_) {
+      n = fail_at_ > position_ ? fail_at_ - position_ : 0;
+      *error = core::Status::IoError(EIO, "FAILING.RAW");
+    }
+    std::copy_n(bytes_.data() + position_, n, into);
+    position_ += n;
+    return n;
+  }
+  core::Status rewind() override {
+    position_ = 0;
+    return core::Status::Ok();
+  }
+  core::Status close() override { return core::Status::Ok(); }
+  uint64_t size() const override { return bytes_.size(); }
+
+ private:
+  std::string bytes_;
+  size_t fail_at_;
+  size_t position_ = 0;
+};
 
 // Counts like the programs' reporters and keeps the reports in order.
 class DamageCollector : public core::CountingReporter {

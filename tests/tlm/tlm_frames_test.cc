@@ -33,8 +33,9 @@ struct Walked {
     return frames[frame - 1].raw_value[channel];
   }
   std::string frameTime(int frame) const {
-    const auto& time = frames[frame - 1].frame_time;
-    return std::string(time.data(), time.size());
+    char text[8];
+    core::writeTimeOfDay(frames[frame - 1].seconds, text);
+    return std::string(text, sizeof text);
   }
 };
 
@@ -156,13 +157,13 @@ TEST(TlmPairLoopTest, AFrameCutInsideItsTimeFieldLeavesNothing) {
     EXPECT_EQ(w.completeFrames(), 1) << kept;
     EXPECT_EQ(w.reading.bodies_read, 1u) << kept;
     EXPECT_EQ(w.reading.satellite_name, "LUSAT") << kept;
-    EXPECT_EQ(w.reading.time.day, 19) << kept;
+    EXPECT_EQ(w.reading.time().day, 19) << kept;
   }
 }
 
 TEST(TlmPairLoopTest, PairsReadAlikeAtEveryPlaceOfABlockEdge) {
-  // Inside a block plain pairs are taken from the buffer at once, across
-  // an edge byte by byte: both ways must give the same frame.
+  // Wherever the edge of the first block falls in the frame (its bytes
+  // there are carried in front of the next block), the same frame.
   const std::string frame =
       tlmFrame(byteString({1, 9, 3, 0xDB, 0xDC, 71, 7, 70, 0xC0 - 1, 2, 8}));
   for (size_t at = 0; at < frame.size(); ++at) {
@@ -223,7 +224,7 @@ TEST(TlmPairLoopTest, OverflowSkipsTheFrameAndItsValuesDoNotLeak) {
   EXPECT_EQ(w.frameTime(1), "13:06:09");
   // Name and date come from the last TLM frame read, the one that overflowed.
   EXPECT_EQ(w.reading.satellite_name, "WEBER");
-  EXPECT_EQ(w.reading.time.minute, 7);
+  EXPECT_EQ(w.reading.time().minute, 7);
   EXPECT_EQ(w.reading.bodies_read, 3u);
 }
 
@@ -260,7 +261,7 @@ TEST(TlmFrameSinkTest, WithoutASinkTheFramesAreStillChecked) {
   EXPECT_EQ(w.reading.bodies_read, 2u);
   EXPECT_EQ(w.counts.corrupt_data, 1u);
   EXPECT_EQ(w.reading.satellite_name, "PACSAT");
-  EXPECT_EQ(w.reading.time.hour, 13);
+  EXPECT_EQ(w.reading.time().hour, 13);
 }
 
 }  // namespace

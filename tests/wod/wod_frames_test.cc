@@ -80,6 +80,16 @@ class WodWalkTest : public ::testing::Test {
     test_support::openBytes(stream_, capture.bytes());
     reporter_.startFile("CAP.RAW");
   }
+  // Opens `bytes` behind a lead that puts their byte `at` last in the
+  // first block.
+  void openAtEdge(const std::string& bytes, size_t at) {
+    std::string lead(core::kBlockSize - 1 - at, 'x');
+    lead[0] = '\xC0';
+    lead.back() = '\xC0';
+    CaptureBuilder capture;
+    capture.raw(lead + bytes);
+    open(capture);
+  }
   std::vector<int32_t> times() const {
     std::vector<int32_t> out;
     for (size_t r = 1; r <= table_.count(); ++r)
@@ -192,8 +202,8 @@ TEST_F(WodWalkTest, RecordsAndSatelliteName) {
 }
 
 TEST_F(WodWalkTest, RecordsReadAlikeAtEveryPlaceOfABlockEdge) {
-  // Inside a block a record is taken from the buffer at once, across an
-  // edge byte by byte: both ways must give the same records.
+  // Wherever the edge of the first block falls in the frame (its bytes
+  // there are carried in front of the next block), the same records.
   wod::WodChannelList list;
   ASSERT_TRUE(wod::parseWodChannelText("abcd0C 1F 03\r", &list));
   CaptureBuilder frame;
@@ -202,12 +212,7 @@ TEST_F(WodWalkTest, RecordsReadAlikeAtEveryPlaceOfABlockEdge) {
                        {9, byteString({4, 5, 6})}});
   const std::string bytes = frame.bytes();
   for (size_t at = 0; at < bytes.size(); ++at) {
-    std::string lead(core::kBlockSize - 1 - at, 'x');
-    lead[0] = '\xC0';
-    lead.back() = '\xC0';
-    CaptureBuilder capture;
-    capture.raw(lead + bytes);
-    open(capture);
+    openAtEdge(bytes, at);
     std::string name;
     ASSERT_TRUE(wod::gatherWodRecords(stream_, reporter_, list, table_, &name))
         << at;
@@ -224,12 +229,15 @@ TEST_F(WodWalkTest, OverflowInTheThirdRecordKeepsTheFirstTwo) {
   ASSERT_TRUE(wod::parseWodChannelText("abcd0C 1F 03\r", &list));
   // 240 bytes ahead of the body; records of 7 bytes end at 247 and 254
   // (still within the limit); the first sample of the third is the 259th.
-  CaptureBuilder capture;
-  capture
-      .frame("WOD", 0, "PACSAT", 11, relays(),
-             wodInfo({{1, "abc"}, {2, "def"}, {3, "ghi"}, {4, "jkl"}}))
-      .wod("PACSAT", {{9, "xyz"}});
-  open(capture);
+  auto third = [](const capture_builder::WodRecord& record) {
+    CaptureBuilder capture;
+    capture
+        .frame("WOD", 0, "PACSAT", 11, relays(),
+               wodInfo({{1, "abc"}, {2, "def"}, record, {4, "jkl"}}))
+        .wod("PACSAT", {{9, "xyz"}});
+    return capture;
+  };
+  open(third({3, "ghi"}));
   std::string name;
   ASSERT_TRUE(wod::gatherWodRecords(stream_, reporter_, list, table_, &name));
   EXPECT_EQ(times(), (std::vector<int32_t>{1, 2, 9}));
@@ -237,6 +245,19 @@ TEST_F(WodWalkTest, OverflowInTheThirdRecordKeepsTheFirstTwo) {
   EXPECT_EQ(reporter_.counts().frame_length, 1u);
   EXPECT_EQ(screen_.rowText(22),
             "File: CAP.RAW - Frame Length Overflow Error Logged");
+
+  // A third record whose time is four escape pairs and whose first sample
+  // is one more takes the frame to 264 bytes before the test fails, as far
+  // as any frame reaches: wherever the edge of the first block falls in
+  // it, the same records are kept.
+  const std::string bytes =
+      third({static_cast<int32_t>(0xC0C0C0C0u), "\xDB\xDB\xDB"}).bytes();
+  for (size_t at = 0; at < bytes.size(); ++at) {
+    openAtEdge(bytes, at);
+    ASSERT_TRUE(wod::gatherWodRecords(stream_, reporter_, list, table_, &name));
+    ASSERT_EQ(times(), (std::vector<int32_t>{1, 2, 9})) << at;
+    ASSERT_EQ(reporter_.counts().frame_length, 1u) << at;
+  }
 
   // Two records exactly fill the 254 bytes: no overflow.
   CaptureBuilder exact;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -118,32 +120,64 @@ TEST(WodTableTest, DateTimeText) {
   };
   for (const auto& c : kCases) {
     char text[wod::kDateTimeLength];
-    wod::formatDateTime(core::toCalendar(c.seconds), text);
+    wod::DateTimeTexts().format(c.seconds, text);
     EXPECT_EQ(std::string(text, sizeof text), c.text) << c.seconds;
+  }
+}
+
+TEST(WodTableTest, DateTimeTextOfRecordAfterRecord) {
+  // Made for times in order, the date part once a day: every text must be
+  // the one a fresh start gives, across midnights, month and year ends.
+  std::mt19937 random(7);
+  std::vector<int32_t> times;
+  for (int32_t day_start : {-86400 * 3, 0, 694224000 - 86400 * 2,
+                            725846400 - 86400, 951782400 - 86400 * 30}) {
+    for (int i = 0; i < 400; ++i) {
+      times.push_back(day_start + static_cast<int32_t>(random() % (86400 * 4)));
+    }
+  }
+  std::sort(times.begin(), times.end());
+  wod::DateTimeTexts in_order;
+  for (int32_t t : times) {
+    char text[wod::kDateTimeLength];
+    char fresh[wod::kDateTimeLength];
+    in_order.format(t, text);
+    wod::DateTimeTexts().format(t, fresh);
+    ASSERT_EQ(std::string(text, sizeof text), std::string(fresh, sizeof fresh))
+        << t;
   }
 }
 
 TEST(WodTableTest, RowsForEachDelimiter) {
   char text[wod::kDateTimeLength];
-  wod::formatDateTime(core::toCalendar(699364800), text);  // 1992-02-29 12:00
-  const std::string a = core::valueText(FieldDelimiter::kSpace, 0.03125L);
-  const std::string b =
-      core::valueText(FieldDelimiter::kSpace, -1234567890123.5L);
-  const std::string* values[] = {&a, &b};
-  std::string row;
-  wod::appendRow(FieldDelimiter::kSpace, text, values, 2, &row);
-  EXPECT_EQ(row, "02/29/92    12:00:00  " + std::string(10, ' ') + "0.0313" +
-                     "-1234567890123.5000");
+  wod::DateTimeTexts().format(699364800, text);  // 1992-02-29 12:00
+  // Reading 0 and 1 of two columns; a value of more than 30 characters
+  // takes the room it needs.
+  core::ReadingValues first{};
+  core::ReadingValues second{};
+  first[0] = 0.03125;
+  first[1] = 12.5;
+  second[0] = -1234567890123.5;
+  second[1] = -0.03125;
+  second[2] = 1e30;
+  const uint8_t samples[] = {0, 0, 1, 1, 1, 2};
+  auto row = [&](FieldDelimiter d, const uint8_t* of) {
+    const core::ValueSlots columns[] = {core::ValueSlots(d, first),
+                                        core::ValueSlots(d, second)};
+    char out[200];
+    return std::string(out, wod::putRow(d, text, columns, of, 2, out));
+  };
+  EXPECT_EQ(row(FieldDelimiter::kSpace, samples),
+            "02/29/92    12:00:00  " + std::string(10, ' ') + "0.0313" +
+                "-1234567890123.5000");
+  EXPECT_EQ(row(FieldDelimiter::kSpace, samples + 4),
+            "02/29/92    12:00:00  " + std::string(9, ' ') + "12.5000" +
+                "1000000000000000019884624838656.0000");
 
   for (FieldDelimiter d : {FieldDelimiter::kComma, FieldDelimiter::kTab}) {
     const char sep = core::delimiterChar(d);
-    const std::string c = core::valueText(d, 12.5L);
-    const std::string e = core::valueText(d, -0.03125L);
-    const std::string* more[] = {&c, &e};
-    row.clear();
-    wod::appendRow(d, text, more, 2, &row);
-    EXPECT_EQ(row, std::string("02/29/92") + sep + "12:00:00" + sep +
-                       "12.5000" + sep + "-0.0313");
+    EXPECT_EQ(row(d, samples + 2), std::string("02/29/92") + sep + "12:00:00" +
+                                       sep + "12.5000" + sep + "-0.0313");
   }
 }
 
