@@ -87,7 +87,9 @@ inline int32_t secondsOfDay(int32_t seconds) {
 }
 // The days of a count since 1970-01-01 (negative before).
 inline int32_t dayNumber(int32_t seconds) {
-  return (seconds - secondsOfDay(seconds)) / 86400;
+  // In 64 bits: the earliest counts lie less than a day above INT32_MIN.
+  return static_cast<int32_t>((int64_t{seconds} - secondsOfDay(seconds)) /
+                              86400);
 }
 
 // "07" for 7: the two-character text parts.

@@ -69,7 +69,7 @@ std::string justifyColumnTitle(std::string* text,
 TelemetryTableWriter::TelemetryTableWriter(core::TextWriter& output,
                                            core::FieldDelimiter delimiter,
                                            const EngineeringTable& table)
-    : output_(output), delimiter_(delimiter), table_(table), rows_(output) {
+    : output_(output), delimiter_(delimiter), rows_(output) {
   // The time, its two blanks, the values and the line end.
   row_bytes_ = 8 + 2 + core::ValueSlots::kSlack + 2;
   slots_.reserve(table.columns());

@@ -95,7 +95,6 @@ class TelemetryTableWriter {
  private:
   core::TextWriter& output_;
   core::FieldDelimiter delimiter_;
-  const EngineeringTable& table_;
   std::vector<core::ValueSlots> slots_;  // by column, from entry 1
   std::vector<size_t> cells_;            // TlmFrame cell of each column
   bool long_texts_ = false;              // some column has them

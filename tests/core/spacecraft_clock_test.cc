@@ -74,6 +74,24 @@ TEST(SpacecraftClockTest, TextForms) {
   EXPECT_EQ(core::twoDigits(19), "19");
 }
 
+TEST(SpacecraftClockTest, DayNumbersAtBothEndsOfTheRange) {
+  const struct {
+    int32_t seconds;
+    int32_t day;
+  } kCases[] = {
+      {0, 0},
+      {86399, 0},
+      {-1, -1},
+      {-86400, -1},
+      {-86401, -2},
+      {2147483647, 24855},
+      {-2147483647 - 1, -24856},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(core::dayNumber(c.seconds), c.day) << c.seconds;
+  }
+}
+
 TEST(SpacecraftClockTest, TimeFieldIsLittleEndianAndUnescaped) {
   struct Case {
     std::string bytes;
