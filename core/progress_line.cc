@@ -79,6 +79,7 @@ void ProgressLine::blockRead(uint64_t consumed, uint64_t size) {
 }
 
 void ProgressLine::rowsWritten(uint64_t done, uint64_t total) {
+  console_.pollTerminalEvents();
   if (total == 0 || !due()) return;
   show(label() + "  " + std::to_string(percent(done, total)) + "%");
 }

@@ -12,8 +12,8 @@
 // many table rows. A new step (begin() while the line stands, announce())
 // shows at once. end() gives row 25 back as it was.
 //
-// At every refill it also serves what the terminal asked for (a resize,
-// a continue after Ctrl-Z), on any console. Only a console that
+// At each of those points it also serves what the terminal asked for (a
+// resize, a continue after Ctrl-Z), on any console. Only a console that
 // showsProgress() is shown anything, and only then is the clock read.
 #ifndef CORE_PROGRESS_LINE_H_
 #define CORE_PROGRESS_LINE_H_

@@ -180,7 +180,7 @@ TEST(ProgressLineTest, OnlyAScreenThatShowsProgressIsShownAny) {
   EXPECT_TRUE(screen.progressShown().empty());
   EXPECT_EQ(time.reads, 0);
   // The terminal's events are served all the same.
-  EXPECT_EQ(screen.polls, blocks);
+  EXPECT_EQ(screen.polls, 2 * blocks);
 }
 
 }  // namespace
