@@ -12,7 +12,14 @@ MemoryScreen::MemoryScreen(std::vector<std::string> lines, std::string keys)
 
 void MemoryScreen::clearScreen() {
   picture_.clear(attribute_);
+  progress_text_.clear();
   transcript_ += '\f';
+}
+
+void MemoryScreen::showProgress(std::string_view text) {
+  if (!shows_progress_) return;
+  progress_text_ = text;
+  progress_shown_.emplace_back(text);
 }
 
 void MemoryScreen::moveTo(int row, int column) {

@@ -111,6 +111,15 @@ class Console {
   // nothing is pending it costs one load.
   virtual void pollTerminalEvents() {}
 
+  // A line of progress on row 25 beside the picture, not in it: `text`
+  // stands there in the terminal's own colours until the next call, and an
+  // empty text gives the row back to the picture. The cursor stays where
+  // the program had it, and a clear of the screen takes the line away.
+  // While a line stands the program writes nothing on row 25. Only the
+  // full screen shows one (see core/progress_line.h).
+  virtual bool showsProgress() const { return false; }
+  virtual void showProgress(std::string_view /*text*/) {}
+
   // Writes text at row, column 1 and ends the line: the damage reports and
   // most fixed-row messages take this form.
   void writeLineAt(int row, std::string_view text) {
@@ -178,6 +187,10 @@ class MemoryScreen : public Console {
   void setCursorVisible(bool visible) override { cursor_visible_ = visible; }
   bool readLine(std::string* line, size_t keep) override;
   bool readKey(Key* key) override;
+  // Like the plain form, it shows no progress unless told to.
+  void enableProgress() { shows_progress_ = true; }
+  bool showsProgress() const override { return shows_progress_; }
+  void showProgress(std::string_view text) override;
 
   // The 80 characters of a row (1-based), trailing blanks removed.
   std::string rowText(int row) const { return picture_.rowText(row); }
@@ -189,6 +202,12 @@ class MemoryScreen : public Console {
   // Everything written, in order: text, "\a" for bells, "\n" for line ends,
   // "\f" for clears, "@r,c" for moves. For tests of order.
   const std::string& transcript() const { return transcript_; }
+  // The progress line standing now, and each one shown in order (an empty
+  // text for each that gave row 25 back).
+  const std::string& progressText() const { return progress_text_; }
+  const std::vector<std::string>& progressShown() const {
+    return progress_shown_;
+  }
 
  private:
   void putCharacter(char c) override;
@@ -202,6 +221,9 @@ class MemoryScreen : public Console {
   std::string keys_;
   size_t next_key_ = 0;
   bool key_after_cr_ = false;
+  bool shows_progress_ = false;
+  std::string progress_text_;
+  std::vector<std::string> progress_shown_;
 };
 
 }  // namespace core

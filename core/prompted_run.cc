@@ -1,5 +1,7 @@
 #include "core/prompted_run.h"
 
+#include <utility>
+
 #include "core/coefficients.h"
 #include "core/console.h"
 #include "core/dos_files.h"
@@ -82,11 +84,14 @@ Status promptOutputFile(Console& console, const InputFile& input,
 }
 
 PromptedRun::PromptedRun(Console& console, ErrorLog& log,
-                         size_t header_capacity)
+                         size_t header_capacity, ProgressLine::Clock clock)
     : console_(console),
       log_(log),
       capture_(header_capacity),
-      reporter_(console) {}
+      reporter_(console),
+      progress_(console, std::move(clock)) {
+  capture_.setProgressObserver(&progress_);
+}
 
 Status PromptedRun::start(const Banner& banner) {
   Status status = openErrorLog(log_);
@@ -109,13 +114,12 @@ Status PromptedRun::startAfterBanner() {
   Status status = promptInputFile(console_, &input);
   if (!status.ok()) return status;
   reporter_.startFile(input.found);
-  std::string output;
-  status = promptOutputFile(console_, input, &output);
+  status = promptOutputFile(console_, input, &output_name_);
   if (!status.ok()) return status;
   capture_name_ = input.typed;
   status = capture_.open(input.typed);
   if (!status.ok()) return status;
-  return output_.createNew(output);
+  return output_.createNew(output_name_);
 }
 
 Status PromptedRun::rewindCapture() {

@@ -14,6 +14,7 @@
 #include "core/capture_stream.h"
 #include "core/damage_reporter.h"
 #include "core/error_log.h"
+#include "core/progress_line.h"
 #include "core/status.h"
 #include "core/table_text.h"
 #include "core/text_file.h"
@@ -64,10 +65,15 @@ Status promptOutputFile(Console& console, const InputFile& input,
 // start leaves the output file as created, empty, and writes no log row,
 // except the end of input in a menu, which removes it. Until the output
 // file is closed whole, a signal that ends the program removes it too.
+//
+// The walks tell the run's progress line how far they are; the first walk
+// reads the capture, and the work ends with the run or with endProgress.
 class PromptedRun {
  public:
   // `header_capacity`: characters of header text, 30 in ORBTAB, else 80.
-  PromptedRun(Console& console, ErrorLog& log, size_t header_capacity);
+  // `clock` times the progress line.
+  PromptedRun(Console& console, ErrorLog& log, size_t header_capacity,
+              ProgressLine::Clock clock = ProgressLine::monotonicMilliseconds);
 
   // The log, the banner and one more empty line (FLAGDUMP), then both
   // prompts, the capture opened and the output file created new and empty;
@@ -82,6 +88,7 @@ class PromptedRun {
   // returned.
   template <class Walk>
   Status firstWalk(Walk&& walk) {
+    progress_.begin(ProgressLine::Doing::kReading, reporter_.fileName());
     walk(capture_);
     return rewindCapture();
   }
@@ -95,7 +102,9 @@ class PromptedRun {
     second_walk(capture_);
     Status status = capture_.close();
     if (!status.ok()) return status;
-    return closeOutputAndLog(write_rest());
+    status = write_rest();
+    progress_.end();
+    return closeOutputAndLog(status);
   }
   template <class SecondWalk>
   Status finish(SecondWalk&& second_walk) {
@@ -118,6 +127,14 @@ class PromptedRun {
   // is the end of input, the output file is removed instead.
   Status stopWithEmptyOutput(const Status& why);
 
+  // The work goes on by writing the output file.
+  void beginWriting() {
+    progress_.begin(ProgressLine::Doing::kWriting, output_name_);
+  }
+  // The work stops (for the user, say): row 25 as it was.
+  void endProgress() { progress_.end(); }
+  ProgressLine& progress() { return progress_; }
+
   Console& console() { return console_; }
   CaptureStream& capture() { return capture_; }
   // The capture's name as typed, by which it was opened.
@@ -136,7 +153,9 @@ class PromptedRun {
   CaptureStream capture_;
   ScreenReporter reporter_;
   std::string capture_name_;
+  std::string output_name_;
   TextWriter output_;
+  ProgressLine progress_;
   FieldDelimiter delimiter_ = FieldDelimiter::kSpace;
 };
 

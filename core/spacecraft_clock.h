@@ -85,11 +85,10 @@ inline int32_t secondsOfDay(int32_t seconds) {
   const int32_t rest = seconds % 86400;
   return rest < 0 ? rest + 86400 : rest;
 }
-// The days of a count since 1970-01-01 (negative before).
+// The days of a count since 1970-01-01 (negative before), rounded down;
+// no step passes below the earliest count.
 inline int32_t dayNumber(int32_t seconds) {
-  // In 64 bits: the earliest counts lie less than a day above INT32_MIN.
-  return static_cast<int32_t>((int64_t{seconds} - secondsOfDay(seconds)) /
-                              86400);
+  return seconds / 86400 - (seconds % 86400 < 0 ? 1 : 0);
 }
 
 // "07" for 7: the two-character text parts.

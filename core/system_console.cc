@@ -47,6 +47,8 @@ struct TerminalGuard {
   // notice of a window too small.
   volatile sig_atomic_t menu_shown = 0;
   volatile sig_atomic_t notice_shown = 0;
+  // A progress line stands on row 25 of the terminal.
+  volatile sig_atomic_t progress_shown = 0;
   // A window taller than 25 rows scrolls rows 1 to 25 only, as DOS did.
   volatile sig_atomic_t scroll_region = 0;
   volatile sig_atomic_t event_pending = 0;
@@ -67,6 +69,12 @@ constexpr char kClearSequence[] = "\x1b[0m\x1b[2J\x1b[H";
 constexpr char kRegionResetSequence[] =
     "\x1b"
     "7\x1b[r\x1b"
+    "8";
+// Clears row 25 without moving the cursor: a progress line does not
+// outlast the program.
+constexpr char kProgressClearSequence[] =
+    "\x1b"
+    "7\x1b[25;1H\x1b[0m\x1b[K\x1b"
     "8";
 
 void restoreTermios() {
@@ -92,7 +100,11 @@ void putTerminalBack(bool clear) {
     writeOut(kRegionResetSequence, sizeof kRegionResetSequence - 1);
     g_guard.scroll_region = 0;
   }
-  if (clear) writeOut(kClearSequence, sizeof kClearSequence - 1);
+  if (clear) {
+    writeOut(kClearSequence, sizeof kClearSequence - 1);
+  } else if (g_guard.progress_shown) {
+    writeOut(kProgressClearSequence, sizeof kProgressClearSequence - 1);
+  }
   writeOut(kResetSequence, sizeof kResetSequence - 1);
 }
 
@@ -513,6 +525,8 @@ class AnsiConsole : public SystemConsole {
 
   void clearScreen() override {
     picture_.clear(attribute_);
+    progress_.clear();
+    noteProgress();
     if (hidden_) return;
     showAttribute(attribute_);  // the clear paints with the current background
     emit("\x1b[2J\x1b[H");
@@ -548,7 +562,19 @@ class AnsiConsole : public SystemConsole {
     g_guard.menu_shown = visible ? 0 : 1;
   }
 
+  bool showsProgress() const override { return true; }
+  void showProgress(std::string_view text) override {
+    if (text.empty() && progress_.empty()) return;
+    progress_.assign(text.substr(0, kScreenColumns - 1));
+    noteProgress();
+    if (hidden_) return;
+    showBottomRow();
+    emitMove(picture_.row(), picture_.column());
+    flush();  // the work goes on without a word to the terminal
+  }
+
   void finish() override {
+    showProgress("");
     if (hidden_) {
       // What the program left must not vanish with the notice.
       setHidden(false);
@@ -651,6 +677,10 @@ class AnsiConsole : public SystemConsole {
   void setHidden(bool hidden) {
     hidden_ = hidden;
     g_guard.notice_shown = hidden ? 1 : 0;
+    noteProgress();
+  }
+  void noteProgress() {
+    g_guard.progress_shown = !hidden_ && !progress_.empty() ? 1 : 0;
   }
   // A window of unknown size is taken to be large enough.
   bool fits() const {
@@ -689,24 +719,43 @@ class AnsiConsole : public SystemConsole {
       g_guard.scroll_region = 0;
     }
     emit("\x1b[2J");
-    const uint8_t blank = rendition(kNormalAttribute);
-    for (int r = 1; r <= kScreenRows; ++r) {
-      int last = kScreenColumns;
-      while (last >= 1 && picture_.at(r, last).ch == ' ' &&
-             rendition(picture_.at(r, last).attribute) == blank) {
-        --last;
-      }
-      if (last == 0) continue;
-      emitMove(r, 1);
-      for (int c = 1; c <= last; ++c) {
-        const ScreenPicture::Cell& cell = picture_.at(r, c);
-        showAttribute(cell.attribute);
-        char one = shown(cell.ch);
-        emit({&one, 1});
-      }
+    for (int r = 1; r < kScreenRows; ++r) showRow(r);
+    if (progress_.empty()) {
+      showRow(kScreenRows);
+    } else {
+      showBottomRow();
     }
     emit(cursor_visible_ ? "\x1b[?25h" : "\x1b[?25l");
     emitMove(picture_.row(), picture_.column());
+  }
+
+  // The cells of a row drawn, on a row the terminal shows blank.
+  void showRow(int r) {
+    const uint8_t blank = rendition(kNormalAttribute);
+    int last = kScreenColumns;
+    while (last >= 1 && picture_.at(r, last).ch == ' ' &&
+           rendition(picture_.at(r, last).attribute) == blank) {
+      --last;
+    }
+    if (last == 0) return;
+    emitMove(r, 1);
+    for (int c = 1; c <= last; ++c) {
+      const ScreenPicture::Cell& cell = picture_.at(r, c);
+      showAttribute(cell.attribute);
+      char one = shown(cell.ch);
+      emit({&one, 1});
+    }
+  }
+
+  // Row 25 afresh: the progress line, or the picture's row when none
+  // stands.
+  void showBottomRow() {
+    emitMove(kScreenRows, 1);
+    showAttribute(kNormalAttribute);
+    std::string text = progress_;
+    for (char& c : text) c = shown(c);
+    emit(text + "\x1b[K");
+    if (progress_.empty()) showRow(kScreenRows);
   }
 
   // The picture's text as plain lines, for a window too small for it.
@@ -724,6 +773,7 @@ class AnsiConsole : public SystemConsole {
 
   bool colour_;
   ScreenPicture picture_;
+  std::string progress_;      // the progress line on row 25, if any
   int shown_rendition_ = -1;  // not known until the first SGR
   bool cursor_visible_ = true;
   bool hidden_ = false;

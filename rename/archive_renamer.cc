@@ -81,6 +81,7 @@ FirstTlmFrame findFirstTlmFrame(core::CaptureStream& stream,
 }
 
 core::Status retitleFile(core::Console& console, core::CaptureStream& stream,
+                         core::ProgressLine& progress,
                          core::ScreenReporter& reporter, core::ErrorLog& log,
                          core::DirectoryIndex& names,
                          const std::string& old_name) {
@@ -89,7 +90,9 @@ core::Status retitleFile(core::Console& console, core::CaptureStream& stream,
                             core::kCorruptDataRow, core::kCallSignRow});
   core::Status status = stream.open(old_name);
   if (!status.ok()) return status;
+  progress.begin(core::ProgressLine::Doing::kReading, old_name);
   const FirstTlmFrame first = findFirstTlmFrame(stream, reporter);
+  progress.end();
   status = stream.close();
   if (!status.ok()) return status;
 
@@ -131,6 +134,8 @@ core::Status runRetitle(core::Console& console, core::ErrorLog& log,
   core::Status status = log.open(retitleLogHeader());
   if (!status.ok()) return status;
   core::CaptureStream stream(core::kLongHeaderCapacity);
+  core::ProgressLine progress(console);
+  stream.setProgressObserver(&progress);
   core::ScreenReporter reporter(console);
   core::showBanner(console, retitleBanner(), true);
 
@@ -139,7 +144,7 @@ core::Status runRetitle(core::Console& console, core::ErrorLog& log,
   // once; the renames keep its names up to date.
   core::DirectoryIndex names("");
   for (const std::string& name : core::scanDirectory(names, extension)) {
-    status = retitleFile(console, stream, reporter, log, names, name);
+    status = retitleFile(console, stream, progress, reporter, log, names, name);
     if (!status.ok()) return status;
   }
   return core::Status::Ok();

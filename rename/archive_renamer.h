@@ -17,6 +17,7 @@
 #include "core/damage_reporter.h"
 #include "core/dos_files.h"
 #include "core/error_log.h"
+#include "core/progress_line.h"
 #include "core/prompted_run.h"
 #include "core/spacecraft_clock.h"
 #include "core/status.h"
@@ -51,9 +52,11 @@ struct FirstTlmFrame {
 FirstTlmFrame findFirstTlmFrame(core::CaptureStream& stream,
                                 core::DamageReporter& reporter);
 
-// One file of the scan: its screen lines, the walk, the rename and its log
-// row. `names` are those of the current directory, kept up to date.
+// One file of the scan: its screen lines, the walk (told to `progress`, the
+// stream's observer), the rename and its log row. `names` are those of the
+// current directory, kept up to date.
 core::Status retitleFile(core::Console& console, core::CaptureStream& stream,
+                         core::ProgressLine& progress,
                          core::ScreenReporter& reporter, core::ErrorLog& log,
                          core::DirectoryIndex& names,
                          const std::string& old_name);

@@ -33,6 +33,7 @@ WodChannelFinding findFirstWodChannelFrame(core::CaptureStream& stream,
 }
 
 core::Status siftFile(core::Console& console, core::CaptureStream& stream,
+                      core::ProgressLine& progress,
                       core::ScreenReporter& reporter, core::ErrorLog& log,
                       const std::string& name, WodTree& tree,
                       WodSummaries& summaries) {
@@ -46,7 +47,9 @@ core::Status siftFile(core::Console& console, core::CaptureStream& stream,
   console.clearToEndOfLine();
   console.writeLine(name);
 
+  progress.begin(core::ProgressLine::Doing::kReading, name);
   const WodChannelFinding finding = findFirstWodChannelFrame(stream, reporter);
+  progress.end();
   if (!stream.status().ok()) return stream.status();
   if (finding.wod_found) {
     Filing filing;
@@ -89,6 +92,8 @@ const core::Banner& orbsiftBanner() {
 core::Status runOrbsift(core::Console& console, core::ErrorLog& log,
                         const std::vector<std::string>& args) {
   core::CaptureStream stream(core::kShortHeaderCapacity);
+  core::ProgressLine progress(console);
+  stream.setProgressObserver(&progress);
   core::ScreenReporter reporter(console);
   console.clearScreen();
   const std::string extension = core::searchExtension(args, "??R");
@@ -101,7 +106,8 @@ core::Status runOrbsift(core::Console& console, core::ErrorLog& log,
 
   const core::DirectoryIndex here("");
   for (const std::string& name : core::scanDirectory(here, extension)) {
-    status = siftFile(console, stream, reporter, log, name, tree, summaries);
+    status = siftFile(console, stream, progress, reporter, log, name, tree,
+                      summaries);
     if (!status.ok()) return status;
   }
   return writeSummaries(summaries, tree);

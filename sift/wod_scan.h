@@ -12,6 +12,7 @@
 #include "core/console.h"
 #include "core/damage_reporter.h"
 #include "core/error_log.h"
+#include "core/progress_line.h"
 #include "core/prompted_run.h"
 #include "core/status.h"
 #include "wod/wod_frames.h"
@@ -33,10 +34,12 @@ struct WodChannelFinding {
 WodChannelFinding findFirstWodChannelFrame(core::CaptureStream& stream,
                                            core::DamageReporter& reporter);
 
-// One file of the scan: its screen lines, the walk, the filing when it
-// holds WOD, and its log row. A capture with no place in the tree is
-// reported on row 24 and not copied; the scan goes on.
+// One file of the scan: its screen lines, the walk (told to `progress`,
+// the stream's observer), the filing when it holds WOD, and its log row. A
+// capture with no place in the tree is reported on row 24 and not copied;
+// the scan goes on.
 core::Status siftFile(core::Console& console, core::CaptureStream& stream,
+                      core::ProgressLine& progress,
                       core::ScreenReporter& reporter, core::ErrorLog& log,
                       const std::string& name, WodTree& tree,
                       WodSummaries& summaries);

@@ -138,6 +138,7 @@ core::Status runFlagdump(core::Console& console, core::ErrorLog& log) {
   // One line for each frame of a second walk, so that no frame is held. It
   // reports nothing: its damage was reported and counted in the first.
   return run.finish([&](core::CaptureStream& capture) {
+    run.beginWriting();
     core::CountingReporter quiet;
     StatusFrameTable again;
     walkStatusFrames(capture, quiet, again, [&](const StatusFrame& frame) {

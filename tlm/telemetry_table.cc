@@ -154,6 +154,8 @@ core::Status runValtab(core::Console& console, core::ErrorLog& log,
     walkTlmFrames(capture, run.reporter(), reading);
   });
   if (!status.ok()) return status;
+  // What follows waits for the user.
+  run.endProgress();
   // Without a TLM frame there is no satellite to take coefficients for.
   if (reading.bodies_read == 0) {
     return run.abort(run.reporter().fileName() + " holds no TLM frame!");
@@ -176,6 +178,7 @@ core::Status runValtab(core::Console& console, core::ErrorLog& log,
   // so that no frame is held. It reports nothing: its damage was reported
   // and counted in the first.
   return run.finish([&](core::CaptureStream& capture) {
+    run.beginWriting();
     core::CountingReporter quiet;
     TlmReading again;
     walkTlmFrames(capture, quiet, again,

@@ -158,8 +158,8 @@ core::Status writeWodTable(core::TextWriter& output,
                            std::string_view satellite_name,
                            const WodChannelList& list,
                            const std::vector<ChannelColumn>& columns,
-                           const WodRecordTable& table,
-                           WodTableCounts* counts) {
+                           const WodRecordTable& table, WodTableCounts* counts,
+                           core::ProgressLine* progress) {
   output.writeLine(" ");
   output.writeLine(" ");
   output.writeLine(channelIdLine(satellite_name, list));
@@ -184,17 +184,25 @@ core::Status writeWodTable(core::TextWriter& output,
   DateTimeTexts date_times;
   core::RowBuffer rows(output);
   *counts = WodTableCounts();
-  counts->processed = table.count();
-  for (size_t r = 1; r <= table.count(); ++r) {
-    date_times.format(table.time(r), text);
-    if (any_written && std::memcmp(text, kept_text, kDateTimeLength) == 0) {
-      continue;
+  const size_t count = table.count();
+  counts->processed = count;
+  // Progress between runs of rows, not in the loop of each.
+  constexpr size_t kRun = core::ProgressLine::kRowsPerUpdate;
+  for (size_t first = 1; first <= count; first += kRun) {
+    const size_t last = std::min(count, first + kRun - 1);
+    for (size_t r = first; r <= last; ++r) {
+      date_times.format(table.time(r), text);
+      if (any_written && std::memcmp(text, kept_text, kDateTimeLength) == 0) {
+        continue;
+      }
+      ++counts->written;
+      any_written = true;
+      std::memcpy(kept_text, text, kDateTimeLength);
+      char* at = rows.startRow(row_bytes);
+      rows.endRow(
+          putRow(delimiter, text, slots.data(), table.samples(r), n, at));
     }
-    ++counts->written;
-    any_written = true;
-    std::memcpy(kept_text, text, kDateTimeLength);
-    char* at = rows.startRow(row_bytes);
-    rows.endRow(putRow(delimiter, text, slots.data(), table.samples(r), n, at));
+    if (progress != nullptr) progress->rowsWritten(last, count);
   }
   rows.flush();
   counts->duplicates = counts->processed - counts->written;
@@ -213,6 +221,10 @@ core::Status writeWodTable(core::TextWriter& output,
 
 namespace {
 
+// A sort of so many records takes about half a second or more by itself,
+// and the run that gathered them longer: it is announced at once.
+constexpr size_t kLongSort = 10000000;
+
 core::Status noWodStop(core::PromptedRun& run) {
   return run.stop(15,
                   "\aWOD Channel IDs NOT found.  WOD Channel ID frame missing "
@@ -230,10 +242,14 @@ core::Status writeTable(core::PromptedRun& run, const WodChannelList& list,
   for (int k = 0; k < list.count; ++k) {
     columns.push_back(channelColumn(coefficients, list.ids[k]));
   }
+  run.progress().announce(
+      "Sorting " + core::groupedNumber(table.count()) + " WOD records",
+      table.count() >= kLongSort);
   sortWodRecords(table);
+  run.beginWriting();
   WodTableCounts counts;
   return writeWodTable(run.output(), run.delimiter(), satellite_name, list,
-                       columns, table, &counts);
+                       columns, table, &counts, &run.progress());
 }
 
 }  // namespace

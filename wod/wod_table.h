@@ -15,6 +15,7 @@
 #include "core/coefficients.h"
 #include "core/console.h"
 #include "core/damage_reporter.h"
+#include "core/progress_line.h"
 #include "core/prompted_run.h"
 #include "core/spacecraft_clock.h"
 #include "core/status.h"
@@ -93,13 +94,15 @@ struct WodTableCounts {
 };
 
 // Writes the whole table of the sorted records, keeping only the first
-// record of each date-time text; the first failed write, if any.
+// record of each date-time text; the first failed write, if any. The
+// records done are told to `progress`, when given.
 core::Status writeWodTable(core::TextWriter& output,
                            core::FieldDelimiter delimiter,
                            std::string_view satellite_name,
                            const WodChannelList& list,
                            const std::vector<ChannelColumn>& columns,
-                           const WodRecordTable& table, WodTableCounts* counts);
+                           const WodRecordTable& table, WodTableCounts* counts,
+                           core::ProgressLine* progress = nullptr);
 
 // The whole ORBTAB run, from the log and banner to the log row. `args`
 // excludes the program name.

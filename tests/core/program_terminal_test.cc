@@ -1,14 +1,17 @@
 // The programs at a terminal as people meet it: a window too small for the
-// picture, Ctrl-Z and fg in a menu, a resize in a menu.
+// picture, Ctrl-Z and fg in a menu, a resize in a menu, a long run.
 #include <signal.h>
 #include <termios.h>
 
+#include <cctype>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "tests/support/pty_runner.h"
 #include "tests/support/test_dirs.h"
 #include "tests/support/vt_screen.h"
+#include "tools/capture_builder.h"
 
 namespace {
 
@@ -80,6 +83,18 @@ TEST(SmallWindowTest, PlainFormWhenNobodyCouldAnswer) {
   EXPECT_NE(run.output().find("User ABORT!"), std::string::npos);
 }
 
+// Two pictures cell by cell.
+void expectSamePicture(const VtScreen& a, const VtScreen& b) {
+  for (int r = 1; r <= VtScreen::kRows; ++r) {
+    EXPECT_EQ(a.rowText(r), b.rowText(r)) << "row " << r;
+    for (int c = 1; c <= VtScreen::kColumns; ++c) {
+      ASSERT_EQ(a.attributeAt(r, c), b.attributeAt(r, c))
+          << "row " << r << ", column " << c;
+    }
+  }
+  EXPECT_EQ(a.cursorVisible(), b.cursorVisible());
+}
+
 // VALTAB in its channel menu, highlight on the second channel.
 class ChannelMenuTest : public ::testing::Test {
  protected:
@@ -115,18 +130,6 @@ class ChannelMenuTest : public ::testing::Test {
     return run.waitFor([&](const std::string& output) {
       return highlightOn(VtScreen(output.substr(from)), row);
     });
-  }
-
-  // Two pictures cell by cell.
-  static void expectSamePicture(const VtScreen& a, const VtScreen& b) {
-    for (int r = 1; r <= VtScreen::kRows; ++r) {
-      EXPECT_EQ(a.rowText(r), b.rowText(r)) << "row " << r;
-      for (int c = 1; c <= VtScreen::kColumns; ++c) {
-        ASSERT_EQ(a.attributeAt(r, c), b.attributeAt(r, c))
-            << "row " << r << ", column " << c;
-      }
-    }
-    EXPECT_EQ(a.cursorVisible(), b.cursorVisible());
   }
 
   void finishMenu(PtyRun& run) {
@@ -202,6 +205,117 @@ TEST_F(ChannelMenuTest, ResizesDrawThePictureAgainWhole) {
   run.send(kDown);
   ASSERT_TRUE(waitForHighlightOn(run, 5));
   finishMenu(run);
+}
+
+// The texts row 25 showed in turn, each number as "#".
+std::vector<std::string> bottomRowTexts(const std::string& output) {
+  VtScreen screen;
+  std::vector<std::string> texts = {""};
+  for (char c : output) {
+    screen.feed(std::string_view(&c, 1));
+    if (c != 'H') continue;  // a move ends every change of the row
+    std::string text;
+    for (char t : screen.rowText(VtScreen::kRows)) {
+      const bool digit = std::isdigit(static_cast<unsigned char>(t)) != 0;
+      if (!digit || text.empty() || text.back() != '#') {
+        text += digit ? '#' : t;
+      }
+    }
+    if (text != texts.back()) texts.push_back(text);
+  }
+  return texts;
+}
+
+// Runs of a few blocks made long by a clock that runs fast: at a terminal
+// row 25 tells what is being done and how far, and when the run ends the
+// screen is the one a short run leaves, cursor and all. From a pipe
+// nothing changes.
+TEST(LongRunTest, ProgressOnRow25AtATerminalOnly) {
+  const std::string mixed = capture_builder::mixedCapture(1, 400000);
+  std::string no_tlm_ahead;
+  {
+    capture_builder::CaptureBuilder capture;
+    while (capture.size() < 400000) {
+      capture.status("PACSAT", 703684800, std::string(100, 's'));
+    }
+    no_tlm_ahead = capture.tlm("PACSAT", 703684800, {{0, 1}}).take();
+  }
+  const std::string kReading = "Reading MIXED.RAW  #%  #.# of #.# MB";
+  const std::string kWriting = "Writing OUT.TXT  #%";
+  const struct {
+    const char* program;
+    const std::string& capture;
+    const char* key;  // typed in the menu
+    std::vector<std::string> shown;
+  } kCases[] = {
+      {"flagdump", mixed, "", {"", kReading, kWriting, ""}},
+      {"valtab", mixed, "1", {"", kReading, "", kWriting, ""}},
+      {"orbtab",
+       mixed,
+       "",
+       {"", kReading, "Sorting #,# WOD records", kWriting, ""}},
+      {"retitle",
+       no_tlm_ahead,
+       "",
+       {"", "Reading MIXED.RAW  #%  #.# of #.# MB", ""}},
+  };
+  const std::string slow_clock =
+      "LD_PRELOAD=" + test_support::binaryPath("libslow_clock.so");
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.program);
+    const std::string binary = test_support::binaryPath(c.program);
+    const bool prompts = std::string(c.program) != "retitle";
+    std::string screens[2];
+    std::string tables[2];
+    std::string piped[2];
+    for (bool slow : {false, true}) {
+      for (bool terminal : {true, false}) {
+        ScopedTempDir dir;
+        test_support::writeFile(dir.file("MIXED.RAW"), c.capture);
+        test_support::writeFile(dir.file("PACCOEF"),
+                                test_support::readExample("PACCOEF"));
+        if (!terminal) {
+          std::vector<std::string> args = {binary};
+          if (slow) args.insert(args.begin(), slow_clock);
+          const test_support::RunResult run = test_support::runProgram(
+              "/usr/bin/env", args,
+              prompts ? std::string("MIXED.RAW\nOUT.TXT\n") + c.key : "",
+              dir.path());
+          EXPECT_EQ(run.exit_code, 0);
+          piped[slow] = run.output;
+          continue;
+        }
+        test_support::PtyOptions options;
+        if (slow) options.setenv(slow_clock);
+        PtyRun run(binary, {}, dir.path(), options);
+        if (prompts) {
+          ASSERT_TRUE(run.waitFor("Input File Name:   ")) << run.output();
+          run.send("MIXED.RAW\r");
+          ASSERT_TRUE(run.waitFor("Output File Name:  ")) << run.output();
+          run.send("OUT.TXT\r");
+        }
+        if (*c.key != '\0') {
+          ASSERT_TRUE(run.waitFor([&](const std::string& output) {
+            return inKeyMode(run) &&
+                   output.find("Processing Options") != std::string::npos;
+          })) << run.output();
+          run.send(c.key);
+        }
+        EXPECT_EQ(run.wait(), 0);
+        screens[slow] = run.output();
+        if (prompts) tables[slow] = test_support::readFile(dir.file("OUT.TXT"));
+      }
+    }
+    EXPECT_EQ(piped[true], piped[false]);
+    EXPECT_EQ(bottomRowTexts(screens[false]), std::vector<std::string>{""});
+    EXPECT_EQ(bottomRowTexts(screens[true]), c.shown);
+    const VtScreen short_run(screens[false]);
+    const VtScreen long_run(screens[true]);
+    expectSamePicture(long_run, short_run);
+    EXPECT_EQ(long_run.cursorRow(), short_run.cursorRow());
+    EXPECT_EQ(long_run.cursorColumn(), short_run.cursorColumn());
+    EXPECT_EQ(tables[true], tables[false]);
+  }
 }
 
 }  // namespace

@@ -216,4 +216,48 @@ TEST_F(PromptedRunTest, TheWalksThenTheLogRow) {
                        "pa920419.raw        0        2        0\r\n");
 }
 
+TEST_F(PromptedRunTest, TheWalksTellHowFarTheyAre) {
+  // Four blocks and a part; each read of the clock is 400 ms later.
+  test_support::writeFile("pa920419.raw",
+                          std::string(4 * core::kBlockSize + 1000, 'x'));
+  core::MemoryScreen screen({"PA920419.RAW", "OUT.TXT"});
+  screen.enableProgress();
+  int64_t now = 0;
+  core::PromptedRun run(screen, log_, core::kLongHeaderCapacity, [&] {
+    now += 400;
+    return now;
+  });
+  ASSERT_TRUE(run.start(kBanner).ok());
+  auto walk = [](core::CaptureStream& capture) {
+    while (capture.refill()) {
+    }
+  };
+  ASSERT_TRUE(run.firstWalk(walk).ok());
+  ASSERT_TRUE(run.finish(
+                     [&](core::CaptureStream& capture) {
+                       run.beginWriting();
+                       walk(capture);
+                     },
+                     [&] {
+                       EXPECT_NE(screen.progressText(), "");
+                       return core::Status::Ok();
+                     })
+                  .ok());
+  EXPECT_EQ(screen.progressShown(),
+            (std::vector<std::string>{
+                "Reading pa920419.raw  49%  0.1 of 0.2 MB",
+                "Reading pa920419.raw  74%  0.1 of 0.2 MB",
+                "Reading pa920419.raw  99%  0.2 of 0.2 MB",
+                "Reading pa920419.raw  100%  0.2 of 0.2 MB",
+                "Writing OUT.TXT  0%",
+                "Writing OUT.TXT  0%",
+                "Writing OUT.TXT  24%",
+                "Writing OUT.TXT  49%",
+                "Writing OUT.TXT  74%",
+                "Writing OUT.TXT  99%",
+                "Writing OUT.TXT  100%",
+                "",
+            }));
+}
+
 }  // namespace

@@ -38,6 +38,27 @@ TEST(SpacecraftClockTest, CalendarTable) {
   }
 }
 
+TEST(SpacecraftClockTest, DaysAndSecondsOfTheDay) {
+  const struct {
+    int32_t seconds;
+    int32_t day;
+    int32_t of_day;
+  } kCases[] = {
+      {0, 0, 0},
+      {86399, 0, 86399},
+      {86400, 1, 0},
+      {-1, -1, 86399},
+      {-86400, -1, 0},
+      {-86401, -2, 86399},
+      {2147483647, 24855, 11647},
+      {-2147483647 - 1, -24856, 74752},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(core::dayNumber(c.seconds), c.day) << c.seconds;
+    EXPECT_EQ(core::secondsOfDay(c.seconds), c.of_day) << c.seconds;
+  }
+}
+
 TEST(SpacecraftClockTest, EveryDayOfThePositiveRangeMatchesTheCivilCalendar) {
   // Day by day against the calendar of the C library (UTC).
   for (int64_t s = 0; s <= 2147483647; s += 86400 - 1) {
@@ -72,24 +93,6 @@ TEST(SpacecraftClockTest, TextForms) {
   }
   EXPECT_EQ(core::twoDigits(5), "05");
   EXPECT_EQ(core::twoDigits(19), "19");
-}
-
-TEST(SpacecraftClockTest, DayNumbersAtBothEndsOfTheRange) {
-  const struct {
-    int32_t seconds;
-    int32_t day;
-  } kCases[] = {
-      {0, 0},
-      {86399, 0},
-      {-1, -1},
-      {-86400, -1},
-      {-86401, -2},
-      {2147483647, 24855},
-      {-2147483647 - 1, -24856},
-  };
-  for (const auto& c : kCases) {
-    EXPECT_EQ(core::dayNumber(c.seconds), c.day) << c.seconds;
-  }
 }
 
 TEST(SpacecraftClockTest, TimeFieldIsLittleEndianAndUnescaped) {

@@ -303,4 +303,70 @@ TEST(AnsiConsoleTest, ASignalOutsideAMenuLeavesTheScreen) {
   EXPECT_TRUE(screen.cursorVisible());
 }
 
+// A progress line stands on row 25 beside the picture: the cursor stays
+// where it was, a redraw keeps the line, and when it goes row 25 is the
+// picture's again. A clear takes it away, and so does a signal.
+TEST(AnsiConsoleTest, ProgressLineStandsBesideThePicture) {
+  const std::string kReading = "Reading PA920419.RAW  45%";
+  test_support::ScopedTempDir dir;
+  {
+    PtyRun run(probe(),
+               {"attr=17", "clear", "move=25,1", "text=bottom", "move=3,10",
+                "text=Hi", "progress=" + kReading, "key", "progress=", "key",
+                "progress=Writing OUT.TXT  0%", "attr=07", "clear",
+                "progress=", "text=after", "key"},
+               dir.path());
+    // The probe writes the key it read as a line, from the cursor on.
+    auto shows = [](const VtScreen& screen, const std::string& bottom,
+                    bool key_read) {
+      return screen.rowText(3) ==
+                 std::string(9, ' ') + (key_read ? "Hikey=chr:78" : "Hi") &&
+             screen.rowText(25) == bottom &&
+             screen.cursorRow() == (key_read ? 4 : 3) &&
+             screen.cursorColumn() == (key_read ? 1 : 12);
+    };
+    ASSERT_TRUE(run.waitFor([&](const std::string& output) {
+      return inKeyMode(run) && shows(VtScreen(output), kReading, false);
+    })) << VtScreen(run.output()).screenText();
+    VtScreen screen(run.output());
+    EXPECT_EQ(screen.attributeAt(25, 1), 0x07);
+    EXPECT_EQ(screen.attributeAt(25, 80), 0x07);
+    EXPECT_EQ(screen.attributeAt(24, 80), 0x17);
+
+    const size_t before_resize = run.output().size();
+    run.resize(30, 80);
+    EXPECT_TRUE(run.waitFor([&](const std::string& output) {
+      const size_t clear = output.find("\x1b[2J", before_resize);
+      return clear != std::string::npos &&
+             shows(VtScreen(output.substr(clear)), kReading, false);
+    })) << VtScreen(run.output()).screenText();
+
+    run.send("x");
+    ASSERT_TRUE(run.waitFor([&](const std::string& output) {
+      return shows(VtScreen(output), "bottom", true);
+    })) << VtScreen(run.output()).screenText();
+    screen = VtScreen(run.output());
+    EXPECT_EQ(screen.attributeAt(25, 1), 0x17);
+    EXPECT_EQ(screen.attributeAt(25, 80), 0x17);
+
+    run.send("x");
+    ASSERT_TRUE(run.waitFor("after"));
+    screen = VtScreen(run.output());
+    EXPECT_EQ(screen.rowText(25), "") << screen.screenText();
+    EXPECT_EQ(screen.rowText(1), "after");
+    run.send("x");
+    EXPECT_EQ(run.wait(), 0);
+  }
+  PtyRun run(
+      probe(),
+      {"clear", "text=Input File Name:   ", "progress=" + kReading, "line"},
+      dir.path());
+  ASSERT_TRUE(run.waitFor(kReading));
+  run.signal(SIGINT);
+  EXPECT_EQ(run.wait(), 128 + SIGINT);
+  VtScreen screen(run.output());
+  EXPECT_EQ(screen.rowText(1), "Input File Name:") << screen.screenText();
+  EXPECT_EQ(screen.rowText(25), "");
+}
+
 }  // namespace

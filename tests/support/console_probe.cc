@@ -6,6 +6,8 @@
 //                                            line "key=chr:HH" or "key=ext:HH"
 //   line      line=N                         read a line (keeping N
 //                                            characters); written "line=[TEXT]"
+//   progress=TEXT                            show TEXT on row 25 (empty:
+//                                            give the row back)
 //   exit=N                                   std::exit(N) at once
 // End of input at a read writes "key=end" or "line=end" and exits with 1.
 #include <cstdio>
@@ -82,6 +84,8 @@ int main(int argc, char** argv) {
         return 1;
       }
       console->writeLine("line=[" + line + "]");
+    } else if (step == "progress") {
+      console->showProgress(value);
     } else if (step == "exit") {
       std::exit(std::atoi(number.c_str()));
     } else {
