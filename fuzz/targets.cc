@@ -11,13 +11,14 @@
 #include <string_view>
 #include <vector>
 
-#include "core/capture_stream.h"
-#include "core/coefficients.h"
-#include "core/console.h"
-#include "core/damage_reporter.h"
-#include "core/dos_files.h"
-#include "core/frame_header.h"
-#include "core/text_file.h"
+#include "core/calib/coefficients.h"
+#include "core/capture/capture_stream.h"
+#include "core/capture/damage_reporter.h"
+#include "core/capture/frame_header.h"
+#include "core/console/console.h"
+#include "core/files/dos_files.h"
+#include "core/files/text_file.h"
+#include "core/run/screen_reporter.h"
 #include "rename/archive_renamer.h"
 #include "sift/wod_scan.h"
 #include "status/status_frames.h"

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/dos_files.h"
+#include "core/files/dos_files.h"
 
 namespace plot {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/program_info.h"
+#include "core/run/program_info.h"
 #include "plot/tabplot.h"
 
 int main(int argc, char** argv) {

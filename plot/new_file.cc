@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/dos_files.h"
-#include "core/text_file.h"
+#include "core/files/dos_files.h"
+#include "core/files/text_file.h"
 
 namespace plot {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/dos_files.h"
+#include "core/files/dos_files.h"
 #include "plot/calendar.h"
 #include "plot/new_file.h"
 #include "plot/reduction.h"

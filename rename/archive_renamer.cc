@@ -1,11 +1,13 @@
 #include "rename/archive_renamer.h"
 
-#include "core/capture_stream.h"
-#include "core/console.h"
-#include "core/damage_reporter.h"
-#include "core/dos_files.h"
-#include "core/file_scan.h"
-#include "core/frame_header.h"
+#include "core/capture/capture_stream.h"
+#include "core/capture/damage_reporter.h"
+#include "core/capture/frame_header.h"
+#include "core/console/clear_rows.h"
+#include "core/console/console.h"
+#include "core/files/dos_files.h"
+#include "core/files/file_scan.h"
+#include "core/run/screen_reporter.h"
 #include "tlm/tlm_frames.h"
 
 namespace renamer {

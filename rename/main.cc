@@ -1,7 +1,7 @@
 // RETITLE: renames every capture of one extension in the current directory
 // to its archive name (MMDDhhmm of the first TLM frame, a point, the
 // satellite's code).
-#include "core/program_main.h"
+#include "core/run/program_main.h"
 #include "rename/archive_renamer.h"
 
 constexpr core::ProgramInfo kRetitle = {

@@ -1,6 +1,6 @@
 // ORBSIFT: copies the archive-named captures of the current directory that
 // hold WOD into WOD/<satellite> and writes each satellite's summary file.
-#include "core/program_main.h"
+#include "core/run/program_main.h"
 #include "sift/wod_scan.h"
 
 constexpr core::ProgramInfo kOrbsift = {

@@ -9,10 +9,10 @@
 #include <cctype>
 #include <cerrno>
 
-#include "core/capture_stream.h"
-#include "core/console.h"
-#include "core/dos_files.h"
-#include "core/unfinished_files.h"
+#include "core/capture/capture_stream.h"
+#include "core/console/console.h"
+#include "core/files/dos_files.h"
+#include "core/files/unfinished_files.h"
 
 namespace sift {
 namespace {

@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/dos_files.h"
-#include "core/status.h"
+#include "core/files/dos_files.h"
+#include "core/files/status.h"
 #include "wod/wod_frames.h"
 
 namespace core {

@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "core/capture_stream.h"
-#include "core/console.h"
-#include "core/damage_reporter.h"
-#include "core/error_log.h"
-#include "core/progress_line.h"
-#include "core/prompted_run.h"
-#include "core/status.h"
+#include "core/capture/capture_stream.h"
+#include "core/capture/damage_reporter.h"
+#include "core/console/console.h"
+#include "core/files/status.h"
+#include "core/run/error_log.h"
+#include "core/run/progress_line.h"
+#include "core/run/prompted_run.h"
+#include "core/run/screen_reporter.h"
 #include "wod/wod_frames.h"
 
 namespace sift {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "core/console.h"
-#include "core/error_log.h"
-#include "core/program_main.h"
+#include "core/console/console.h"
+#include "core/run/error_log.h"
+#include "core/run/program_main.h"
 #include "status/status_frames.h"
 
 constexpr core::ProgramInfo kFlagdump = {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/capture_stream.h"
-#include "core/console.h"
-#include "core/damage_reporter.h"
-#include "core/frame_header.h"
-#include "core/text_file.h"
+#include "core/capture/capture_stream.h"
+#include "core/capture/damage_reporter.h"
+#include "core/capture/frame_header.h"
+#include "core/console/console.h"
+#include "core/files/text_file.h"
 
 namespace statusdump {
 

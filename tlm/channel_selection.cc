@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/coefficients.h"
-#include "core/console.h"
+#include "core/calib/coefficients.h"
+#include "core/console/console.h"
 
 namespace tlm {
 namespace {

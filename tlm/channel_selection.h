@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/status.h"
+#include "core/files/status.h"
 #include "tlm/pick_list.h"
 
 namespace core {

@@ -1,6 +1,6 @@
 // VALTAB: the TLM frames of a capture, all channels or up to 16 chosen in
 // menus, converted to engineering units as a table with one row per frame.
-#include "core/program_main.h"
+#include "core/run/program_main.h"
 #include "tlm/telemetry_table.h"
 
 constexpr core::ProgramInfo kValtab = {

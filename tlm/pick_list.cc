@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/console.h"
-#include "core/key_decoder.h"
+#include "core/console/console.h"
+#include "core/console/key_decoder.h"
 
 namespace tlm {
 namespace {

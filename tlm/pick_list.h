@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/status.h"
+#include "core/files/status.h"
 
 namespace core {
 class Console;

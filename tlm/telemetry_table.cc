@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "core/capture_stream.h"
-#include "core/console.h"
-#include "core/damage_reporter.h"
-#include "core/text_file.h"
+#include "core/capture/capture_stream.h"
+#include "core/capture/damage_reporter.h"
+#include "core/console/console.h"
+#include "core/files/text_file.h"
 
 namespace tlm {
 namespace {

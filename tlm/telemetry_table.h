@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "core/coefficients.h"
-#include "core/prompted_run.h"
-#include "core/status.h"
-#include "core/table_text.h"
+#include "core/calib/coefficients.h"
+#include "core/calib/table_text.h"
+#include "core/files/status.h"
+#include "core/run/prompted_run.h"
 #include "tlm/channel_selection.h"
 #include "tlm/pick_list.h"
 #include "tlm/tlm_frames.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/capture_stream.h"
-#include "core/damage_reporter.h"
-#include "core/frame_header.h"
+#include "core/capture/capture_stream.h"
+#include "core/capture/damage_reporter.h"
+#include "core/capture/frame_header.h"
 
 namespace tlm {
 

@@ -16,7 +16,7 @@
 #include <functional>
 #include <string>
 
-#include "core/spacecraft_clock.h"
+#include "core/capture/spacecraft_clock.h"
 
 namespace core {
 class CaptureStream;

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "core/capture_stream.h"
-#include "core/console.h"
-#include "core/damage_reporter.h"
-#include "core/frame_header.h"
+#include "core/capture/capture_stream.h"
+#include "core/capture/damage_reporter.h"
+#include "core/capture/frame_header.h"
+#include "core/console/console.h"
 #include "tlm/tlm_frames.h"
 #include "wod/wod_frames.h"
 #include "wod/wod_table.h"

@@ -1,6 +1,6 @@
 // ORBTAB: the Whole Orbit Data of a capture as a time-ordered table of
 // engineering values.
-#include "core/program_main.h"
+#include "core/run/program_main.h"
 #include "wod/wod_table.h"
 
 constexpr core::ProgramInfo kOrbtab = {

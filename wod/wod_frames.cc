@@ -4,9 +4,9 @@
 #include <cctype>
 #include <cstring>
 
-#include "core/capture_stream.h"
-#include "core/frame_header.h"
-#include "core/spacecraft_clock.h"
+#include "core/capture/capture_stream.h"
+#include "core/capture/frame_header.h"
+#include "core/capture/spacecraft_clock.h"
 
 namespace wod {
 namespace {

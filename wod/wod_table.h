@@ -11,16 +11,16 @@
 #include <string_view>
 #include <vector>
 
-#include "core/capture_stream.h"
-#include "core/coefficients.h"
-#include "core/console.h"
-#include "core/damage_reporter.h"
-#include "core/progress_line.h"
-#include "core/prompted_run.h"
-#include "core/spacecraft_clock.h"
-#include "core/status.h"
-#include "core/table_text.h"
-#include "core/text_file.h"
+#include "core/calib/coefficients.h"
+#include "core/calib/table_text.h"
+#include "core/capture/capture_stream.h"
+#include "core/capture/damage_reporter.h"
+#include "core/capture/spacecraft_clock.h"
+#include "core/console/console.h"
+#include "core/files/status.h"
+#include "core/files/text_file.h"
+#include "core/run/progress_line.h"
+#include "core/run/prompted_run.h"
 #include "wod/wod_frames.h"
 #include "wod/wod_record_table.h"
 

@@ -17,10 +17,10 @@
 #include <tuple>
 #include <vector>
 
-#include "core/byte_source.h"
-#include "core/capture_stream.h"
-#include "core/console.h"
-#include "core/frame_header.h"
+#include "core/capture/byte_source.h"
+#include "core/capture/capture_stream.h"
+#include "core/capture/frame_header.h"
+#include "core/console/console.h"
 #include "sift/wod_filing.h"
 #include "tests/faults/fault_support.h"
 #include "tests/support/test_dirs.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/capture_stream.h"
-#include "core/damage_reporter.h"
+#include "core/capture/capture_stream.h"
+#include "core/capture/damage_reporter.h"
 #include "tests/support/walk_fakes.h"
 #include "tools/capture_builder.h"
 

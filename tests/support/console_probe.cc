@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/console.h"
+#include "core/console/console.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/byte_source.h"
-#include "core/capture_stream.h"
-#include "core/damage_reporter.h"
+#include "core/capture/byte_source.h"
+#include "core/capture/capture_stream.h"
+#include "core/capture/damage_reporter.h"
 
 namespace test_support {
 

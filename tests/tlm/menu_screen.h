@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/console.h"
-#include "core/key_decoder.h"
+#include "core/console/console.h"
+#include "core/console/key_decoder.h"
 
 namespace tlm_test {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/console.h"
+#include "core/console/console.h"
 #include "tests/tlm/menu_screen.h"
 
 namespace {

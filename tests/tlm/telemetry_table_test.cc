@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/coefficients.h"
+#include "core/calib/coefficients.h"
 #include "tests/tlm/coefficient_lines.h"
 
 namespace {

@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "core/capture_stream.h"
-#include "core/console.h"
-#include "core/damage_reporter.h"
-#include "core/frame_header.h"
+#include "core/capture/capture_stream.h"
+#include "core/capture/damage_reporter.h"
+#include "core/capture/frame_header.h"
+#include "core/console/console.h"
+#include "core/run/screen_reporter.h"
 #include "tests/support/walk_fakes.h"
 #include "tools/capture_builder.h"
 #include "wod/wod_table.h"

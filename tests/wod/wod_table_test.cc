@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/coefficients.h"
-#include "core/spacecraft_clock.h"
-#include "core/table_text.h"
-#include "core/text_file.h"
+#include "core/calib/coefficients.h"
+#include "core/calib/table_text.h"
+#include "core/capture/spacecraft_clock.h"
+#include "core/files/text_file.h"
 #include "tests/support/test_dirs.h"
 
 namespace {

@@ -1,0 +1,73 @@
+// Where the bytes of a capture come from: a file, read with one read call
+// per block, or bytes held in memory. The capture stream asks for a block at
+// a time; neither source knows anything of frames.
+#ifndef CORE_CAPTURE_BYTE_SOURCE_H_
+#define CORE_CAPTURE_BYTE_SOURCE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/files/status.h"
+
+namespace core {
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+
+  // Fills `into` with the next `size` bytes, fewer only at the end; returns
+  // how many. A read error ends the bytes like their end: it returns what
+  // was read before it and sets *error.
+  virtual size_t read(uint8_t* into, size_t size, Status* error) = 0;
+  // Back to the first byte.
+  virtual Status rewind() = 0;
+  virtual Status close() = 0;
+  // How many bytes there are in all, 0 when that is not known.
+  virtual uint64_t size() const { return 0; }
+  // The open file, for copies made inside the kernel; -1 when the bytes are
+  // not a file's.
+  virtual int descriptor() const { return -1; }
+};
+
+// A regular file opened by name (resolved without regard to letter case).
+class FileSource : public ByteSource {
+ public:
+  FileSource() = default;
+  ~FileSource() override;
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
+  Status open(std::string_view name);
+  size_t read(uint8_t* into, size_t size, Status* error) override;
+  Status rewind() override;
+  Status close() override;
+  // The size of a regular file; 0 for anything else.
+  uint64_t size() const override;
+  int descriptor() const override { return fd_; }
+
+ private:
+  int fd_ = -1;
+  std::string name_;
+};
+
+// Bytes in memory, for tests and fuzzing: the same blocks a file of these
+// bytes would give.
+class MemorySource : public ByteSource {
+ public:
+  explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
+
+  size_t read(uint8_t* into, size_t size, Status* error) override;
+  Status rewind() override;
+  Status close() override { return Status::Ok(); }
+  uint64_t size() const override { return bytes_.size(); }
+
+ private:
+  std::string bytes_;
+  size_t position_ = 0;
+};
+
+}  // namespace core
+
+#endif  // CORE_CAPTURE_BYTE_SOURCE_H_

@@ -1,0 +1,81 @@
+#include "core/capture/spacecraft_clock.h"
+
+namespace core {
+namespace {
+
+constexpr int32_t kCommonYearSeconds = 31536000;
+constexpr int32_t kLeapYearSeconds = 31622400;
+constexpr int32_t kDaySeconds = 86400;
+
+constexpr int kCommonYearDays[13] = {0,   31,  59,  90,  120, 151, 181,
+                                     212, 243, 273, 304, 334, 365};
+constexpr int kLeapYearDays[13] = {0,   31,  60,  91,  121, 152, 182,
+                                   213, 244, 274, 305, 335, 366};
+
+void setTimeOfDay(int32_t seconds_of_day, SpacecraftTime* t) {
+  t->hour = seconds_of_day / 3600;
+  t->minute = seconds_of_day % 3600 / 60;
+  t->second = seconds_of_day % 60;
+}
+
+// Proleptic Gregorian date of a day count from 1970-01-01 (negative too).
+void civilFromDays(int64_t days, SpacecraftTime* t) {
+  days += 719468;
+  int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  int64_t day_of_era = days - era * 146097;
+  int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 -
+                         day_of_era / 146096) /
+                        365;
+  int64_t day_of_year =
+      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  int64_t mp = (5 * day_of_year + 2) / 153;
+  t->day = static_cast<int>(day_of_year - (153 * mp + 2) / 5 + 1);
+  t->month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  t->year = static_cast<int>(year_of_era + era * 400 + (t->month <= 2 ? 1 : 0));
+}
+
+}  // namespace
+
+SpacecraftTime toCalendar(int32_t seconds) {
+  SpacecraftTime t;
+  t.seconds = seconds;
+  if (seconds < 0) {
+    int64_t s = seconds;
+    int64_t days = (s - (kDaySeconds - 1)) / kDaySeconds;  // floor
+    civilFromDays(days, &t);
+    setTimeOfDay(static_cast<int32_t>(s - days * kDaySeconds), &t);
+    return t;
+  }
+  int32_t years = seconds / kCommonYearSeconds;
+  int32_t rest = seconds % kCommonYearSeconds;
+  int32_t leap_days = (1970 + years) / 4 - 1970 / 4;
+  if ((1970 + years) % 4 == 0) --leap_days;
+  rest -= leap_days * kDaySeconds;
+  if (rest < 0) {
+    --years;
+    rest += (1970 + years) % 4 == 0 ? kLeapYearSeconds : kCommonYearSeconds;
+  }
+  t.year = 1970 + years;
+  const int* table = t.year % 4 == 0 ? kLeapYearDays : kCommonYearDays;
+  int day_of_year = rest / kDaySeconds + 1;
+  int month = 1;
+  while (month < 12 && table[month] < day_of_year) ++month;
+  t.month = month;
+  t.day = day_of_year - table[month - 1];
+  setTimeOfDay(rest % kDaySeconds, &t);
+  return t;
+}
+
+std::string twoDigits(int value) {
+  std::string text = std::to_string(value);
+  return text.size() == 1 ? "0" + text : text;
+}
+
+std::string tableDateLine(const std::string& satellite_name,
+                          const SpacecraftTime& date) {
+  return satellite_name + "     " + std::to_string(date.month) + "/" +
+         std::to_string(date.day) + "/" + std::to_string(date.year) +
+         "     UTC";
+}
+
+}  // namespace core
