@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "plot/calendar.h"
+#include "core/calendar/calendar.h"
 #include "plot/time_axis.h"
 #include "plot/value_axis.h"
 
@@ -84,10 +84,11 @@ void appendCommand(std::string* d, char command, int64_t a, int64_t b) {
 }
 
 std::string spanText(int64_t begin, int64_t end) {
-  std::string from =
-      isoDate(dayOf(begin)) + " " + clockText(secondOfDay(begin), true);
-  std::string to = clockText(secondOfDay(end), true);
-  if (dayOf(end) != dayOf(begin)) to = isoDate(dayOf(end)) + " " + to;
+  std::string from = core::isoDate(core::dayOf(begin)) + " " +
+                     core::clockText(core::secondOfDay(begin), true);
+  std::string to = core::clockText(core::secondOfDay(end), true);
+  if (core::dayOf(end) != core::dayOf(begin))
+    to = core::isoDate(core::dayOf(end)) + " " + to;
   return from + " \u2013 " + to + " UTC";
 }
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "plot/calendar.h"
+#include "core/calendar/calendar.h"
 
 namespace plot {
 namespace {
@@ -143,7 +143,7 @@ bool splitInto(std::string_view text, char separator, std::string_view* parts,
 
 bool validDate(int64_t year, int64_t month, int64_t day) {
   return month >= 1 && month <= 12 && day >= 1 &&
-         day <= daysInMonth(year, static_cast<int>(month));
+         day <= core::daysInMonth(year, static_cast<int>(month));
 }
 
 // Splits a comma or tab line into fields, unquoted ("" is a quote inside
@@ -237,7 +237,7 @@ bool parseRowTime(const TableLayout& layout, std::string_view date,
   }
   int64_t day;
   if (!parseDate(date, &day)) return false;
-  *seconds = day * kSecondsPerDay + second_of_day;
+  *seconds = day * core::kSecondsPerDay + second_of_day;
   return true;
 }
 
@@ -593,7 +593,8 @@ bool parseDate(std::string_view text, int64_t* days) {
     return false;
   }
   if (!validDate(year, month, day)) return false;
-  *days = daysFromCivil({year, static_cast<int>(month), static_cast<int>(day)});
+  *days = core::daysFromCivil(
+      {year, static_cast<int>(month), static_cast<int>(day)});
   return true;
 }
 
@@ -708,7 +709,7 @@ bool TableScanner::next(Row* row, RowReporter* reporter) {
     if (layout_.kind == TableKind::kValtab) {
       if (last_second_of_day_ - seconds > kRolloverSeconds) ++day_;
       last_second_of_day_ = seconds;
-      seconds += day_ * kSecondsPerDay;
+      seconds += day_ * core::kSecondsPerDay;
     }
     row->seconds = seconds;
     row->values = values_.data();

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/calendar/calendar.h"
 #include "core/files/dos_files.h"
-#include "plot/calendar.h"
 #include "plot/new_file.h"
 #include "plot/reduction.h"
 #include "plot/svg_chart.h"
@@ -17,7 +17,7 @@ namespace {
 // Frames that stop for more than this many usual intervals leave a gap.
 constexpr int64_t kGapIntervals = 3;
 // Intervals up to a day are counted one by one for their median.
-constexpr int64_t kLongestCountedInterval = kSecondsPerDay;
+constexpr int64_t kLongestCountedInterval = core::kSecondsPerDay;
 // A table whose rows all share one time is drawn over this span.
 constexpr int64_t kLoneTimeSpan = 60;
 
@@ -332,7 +332,7 @@ Outcome runTabplot(const Options& options, std::FILE* diagnostics) {
   // VALTAB's rows count from the first row's day; line 1 dates the last.
   const int64_t base =
       layout.kind == TableKind::kValtab
-          ? (layout.date_day - scanner.dayRollovers()) * kSecondsPerDay
+          ? (layout.date_day - scanner.dayRollovers()) * core::kSecondsPerDay
           : 0;
   int64_t begin = found.first + base, end = found.last + base;
   if (begin == end) {

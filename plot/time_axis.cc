@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "plot/calendar.h"
+#include "core/calendar/calendar.h"
 
 namespace plot {
 namespace {
@@ -84,19 +84,19 @@ TimeAxis timeAxis(int64_t begin, int64_t end, int max_ticks) {
   auto add = [&](int64_t t, std::string label) {
     axis.ticks.push_back({t, std::move(label), ""});
   };
-  int64_t first_day = ceilDiv(begin, kSecondsPerDay);
-  int64_t last_day = dayOf(end);
+  int64_t first_day = ceilDiv(begin, core::kSecondsPerDay);
+  int64_t last_day = core::dayOf(end);
   char text[32];
   switch (step.unit) {
     case Unit::kSecond: {
       bool with_seconds = step.count < 60;
       for (int64_t t = ceilDiv(begin, step.count) * step.count; t <= end;
            t += step.count) {
-        add(t, clockText(secondOfDay(t), with_seconds));
-        int64_t day = dayOf(t);
+        add(t, core::clockText(core::secondOfDay(t), with_seconds));
+        int64_t day = core::dayOf(t);
         if (axis.ticks.size() == 1 ||
-            dayOf(axis.ticks[axis.ticks.size() - 2].seconds) != day) {
-          axis.ticks.back().date = isoDate(day);
+            core::dayOf(axis.ticks[axis.ticks.size() - 2].seconds) != day) {
+          axis.ticks.back().date = core::isoDate(day);
         }
       }
       break;
@@ -105,20 +105,20 @@ TimeAxis timeAxis(int64_t begin, int64_t end, int max_ticks) {
       // Days of the month 1, 1 + n, ...; the last of a month only when
       // it is not too close to the next month's first.
       for (int64_t day = first_day; day <= last_day; ++day) {
-        CivilDate d = civilFromDays(day);
+        core::CivilDate d = core::civilFromDays(day);
         if ((d.day - 1) % step.count == 0 &&
-            d.day <= daysInMonth(d.year, d.month) - step.count / 2) {
-          add(day * kSecondsPerDay, isoDate(day));
+            d.day <= core::daysInMonth(d.year, d.month) - step.count / 2) {
+          add(day * core::kSecondsPerDay, core::isoDate(day));
         }
       }
       break;
     case Unit::kMonth:
     case Unit::kYear: {
-      CivilDate d = civilFromDays(dayOf(begin));
+      core::CivilDate d = core::civilFromDays(core::dayOf(begin));
       d.day = 1;
       int64_t months = step.unit == Unit::kMonth ? step.count : 12;
       for (;;) {
-        int64_t t = daysFromCivil(d) * kSecondsPerDay;
+        int64_t t = core::daysFromCivil(d) * core::kSecondsPerDay;
         if (t > end) break;
         bool on_step = step.unit == Unit::kMonth
                            ? (d.month - 1) % months == 0

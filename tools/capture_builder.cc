@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/calendar/calendar.h"
+
 namespace capture_builder {
 
 namespace {
@@ -157,13 +159,7 @@ std::string byteString(std::initializer_list<int> bytes) {
 
 int32_t utcSeconds(int year, int month, int day, int hour, int minute,
                    int second) {
-  // Days from 1970-01-01 by the civil calendar, years counted from March.
-  int64_t y = year - (month <= 2 ? 1 : 0);
-  int64_t era = (y >= 0 ? y : y - 399) / 400;
-  int64_t yoe = y - era * 400;
-  int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  int64_t days = era * 146097 + doe - 719468;
+  const int64_t days = core::daysFromCivil({year, month, day});
   return static_cast<int32_t>(days * 86400 + hour * 3600 + minute * 60 +
                               second);
 }

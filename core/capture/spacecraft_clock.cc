@@ -1,5 +1,7 @@
 #include "core/capture/spacecraft_clock.h"
 
+#include "core/calendar/calendar.h"
+
 namespace core {
 namespace {
 
@@ -18,32 +20,17 @@ void setTimeOfDay(int32_t seconds_of_day, SpacecraftTime* t) {
   t->second = seconds_of_day % 60;
 }
 
-// Proleptic Gregorian date of a day count from 1970-01-01 (negative too).
-void civilFromDays(int64_t days, SpacecraftTime* t) {
-  days += 719468;
-  int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  int64_t day_of_era = days - era * 146097;
-  int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 -
-                         day_of_era / 146096) /
-                        365;
-  int64_t day_of_year =
-      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-  int64_t mp = (5 * day_of_year + 2) / 153;
-  t->day = static_cast<int>(day_of_year - (153 * mp + 2) / 5 + 1);
-  t->month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  t->year = static_cast<int>(year_of_era + era * 400 + (t->month <= 2 ? 1 : 0));
-}
-
 }  // namespace
 
 SpacecraftTime toCalendar(int32_t seconds) {
   SpacecraftTime t;
   t.seconds = seconds;
   if (seconds < 0) {
-    int64_t s = seconds;
-    int64_t days = (s - (kDaySeconds - 1)) / kDaySeconds;  // floor
-    civilFromDays(days, &t);
-    setTimeOfDay(static_cast<int32_t>(s - days * kDaySeconds), &t);
+    const CivilDate date = civilFromDays(dayOf(seconds));
+    t.year = static_cast<int>(date.year);
+    t.month = date.month;
+    t.day = date.day;
+    setTimeOfDay(static_cast<int32_t>(secondOfDay(seconds)), &t);
     return t;
   }
   int32_t years = seconds / kCommonYearSeconds;

@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "plot/calendar.h"
+#include "core/calendar/calendar.h"
 #include "plot/time_axis.h"
 #include "plot/value_axis.h"
 
 namespace {
 
 int64_t at(int year, int month, int day, int h = 0, int m = 0, int s = 0) {
-  return plot::daysFromCivil({year, month, day}) * plot::kSecondsPerDay +
+  return core::daysFromCivil({year, month, day}) * core::kSecondsPerDay +
          h * 3600 + m * 60 + s;
 }
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "plot/calendar.h"
+#include "core/calendar/calendar.h"
 #include "tests/support/test_dirs.h"
 
 namespace {
@@ -45,7 +45,7 @@ std::ostream& operator<<(std::ostream& out, const BadRow& b) {
 }
 
 int64_t at(int year, int month, int day, int h, int m, int s) {
-  return plot::daysFromCivil({year, month, day}) * plot::kSecondsPerDay +
+  return core::daysFromCivil({year, month, day}) * core::kSecondsPerDay +
          h * 3600 + m * 60 + s;
 }
 int64_t clock(int h, int m, int s) { return h * 3600 + m * 60 + s; }
@@ -68,8 +68,8 @@ struct ReaderCase {
 };
 
 std::vector<ReaderCase> readerCases() {
-  const int64_t apr19 = plot::daysFromCivil({1992, 4, 19});
-  const int64_t apr20 = plot::daysFromCivil({1992, 4, 20});
+  const int64_t apr19 = core::daysFromCivil({1992, 4, 19});
+  const int64_t apr20 = core::daysFromCivil({1992, 4, 20});
   return {
       {"OrbtabSpace",
        " \r\n \r\nPACSAT WOD dump of channels: 0A 13 \r\n \r\n \r\n"

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <vector>
+
 #include "core/capture/capture_stream.h"
 #include "tests/support/walk_fakes.h"
 
@@ -59,19 +62,47 @@ TEST(SpacecraftClockTest, DaysAndSecondsOfTheDay) {
   }
 }
 
-TEST(SpacecraftClockTest, EveryDayOfThePositiveRangeMatchesTheCivilCalendar) {
-  // Day by day against the calendar of the C library (UTC).
-  for (int64_t s = 0; s <= 2147483647; s += 86400 - 1) {
-    time_t when = static_cast<time_t>(s);
-    struct tm expected;
-    gmtime_r(&when, &expected);
-    core::SpacecraftTime t = core::toCalendar(static_cast<int32_t>(s));
-    ASSERT_EQ(t.year, expected.tm_year + 1900) << s;
-    ASSERT_EQ(t.month, expected.tm_mon + 1) << s;
-    ASSERT_EQ(t.day, expected.tm_mday) << s;
-    ASSERT_EQ(t.hour * 3600 + t.minute * 60 + t.second,
-              expected.tm_hour * 3600 + expected.tm_min * 60 + expected.tm_sec)
-        << s;
+// Against the calendar of the C library (UTC) for counts of every sign:
+// a stride that lands on every second of the day in turn, and the seconds
+// around the ends of the range, 1970 and the years' ends.
+void expectCivilCalendar(int64_t s) {
+  const time_t when = static_cast<time_t>(s);
+  struct tm expected;
+  ASSERT_NE(gmtime_r(&when, &expected), nullptr) << s;
+  const int32_t count = static_cast<int32_t>(s);
+  const core::SpacecraftTime t = core::toCalendar(count);
+  ASSERT_EQ(t.seconds, count);
+  ASSERT_EQ(t.year, expected.tm_year + 1900) << s;
+  ASSERT_EQ(t.month, expected.tm_mon + 1) << s;
+  ASSERT_EQ(t.day, expected.tm_mday) << s;
+  ASSERT_EQ(t.hour, expected.tm_hour) << s;
+  ASSERT_EQ(t.minute, expected.tm_min) << s;
+  ASSERT_EQ(t.second, expected.tm_sec) << s;
+  const int64_t of_day =
+      expected.tm_hour * 3600 + expected.tm_min * 60 + expected.tm_sec;
+  ASSERT_EQ(core::secondsOfDay(count), of_day) << s;
+  ASSERT_EQ(int64_t{core::dayNumber(count)} * 86400 + of_day, s) << s;
+}
+
+TEST(SpacecraftClockTest, EveryCountMatchesTheCivilCalendar) {
+  constexpr int64_t kFirst = -2147483647 - 1;
+  constexpr int64_t kLast = 2147483647;
+  for (int64_t s = kFirst; s <= kLast; s += 86400 - 1) {
+    ASSERT_NO_FATAL_FAILURE(expectCivilCalendar(s));
+  }
+  std::vector<int64_t> edges = {kFirst, kLast, 0};
+  for (int year = 1902; year <= 2038; ++year) {
+    struct tm start = {};
+    start.tm_year = year - 1900;
+    start.tm_mday = 1;
+    edges.push_back(timegm(&start));
+  }
+  for (int64_t edge : edges) {
+    for (int64_t s = edge - 90000; s <= edge + 90000; s += 7) {
+      if (s >= kFirst && s <= kLast) {
+        ASSERT_NO_FATAL_FAILURE(expectCivilCalendar(s));
+      }
+    }
   }
 }
 

@@ -1,12 +1,12 @@
 // UTC calendar arithmetic on day counts since 1970-01-01 (proleptic
-// Gregorian), for any date a table can hold.
-#ifndef PLOT_CALENDAR_H_
-#define PLOT_CALENDAR_H_
+// Gregorian), for any date a table or the spacecraft clock can hold.
+#ifndef CORE_CALENDAR_CALENDAR_H_
+#define CORE_CALENDAR_CALENDAR_H_
 
 #include <cstdint>
 #include <string>
 
-namespace plot {
+namespace core {
 
 inline constexpr int64_t kSecondsPerDay = 86400;
 
@@ -29,6 +29,6 @@ int64_t secondOfDay(int64_t seconds);
 std::string isoDate(int64_t days);
 std::string clockText(int64_t second_of_day, bool with_seconds);
 
-}  // namespace plot
+}  // namespace core
 
-#endif  // PLOT_CALENDAR_H_
+#endif  // CORE_CALENDAR_CALENDAR_H_

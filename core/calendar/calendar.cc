@@ -1,8 +1,8 @@
-#include "plot/calendar.h"
+#include "core/calendar/calendar.h"
 
 #include <cstdio>
 
-namespace plot {
+namespace core {
 
 // Howard Hinnant's algorithms: eras of 400 years, years starting in March
 // so that the leap day comes last.
@@ -66,4 +66,4 @@ std::string clockText(int64_t second_of_day, bool with_seconds) {
   return text;
 }
 
-}  // namespace plot
+}  // namespace core
