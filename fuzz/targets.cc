@@ -1,12 +1,5 @@
 #include "fuzz/targets.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,12 +9,12 @@
 #include "core/capture/damage_reporter.h"
 #include "core/capture/frame_header.h"
 #include "core/console/console.h"
-#include "core/files/dos_files.h"
 #include "core/files/text_file.h"
 #include "core/run/screen_reporter.h"
+#include "fuzz/memory_file.h"
 #include "rename/archive_renamer.h"
 #include "sift/wod_scan.h"
-#include "status/status_frames.h"
+#include "status/status_table.h"
 #include "tlm/channel_selection.h"
 #include "tlm/pick_list.h"
 #include "tlm/telemetry_table.h"
@@ -32,52 +25,6 @@
 
 namespace fuzz {
 namespace {
-
-void check(bool holds, const char* what) {
-  if (holds) return;
-  std::fprintf(stderr, "property broken: %s\n", what);
-  std::abort();
-}
-
-// Captures and tables live in memory files, opened by their /proc/self/fd
-// paths as any file would be.
-class MemoryFile {
- public:
-  explicit MemoryFile(const char* name) {
-    fd_ = memfd_create(name, MFD_CLOEXEC);
-    check(fd_ >= 0, "memfd_create");
-    path_ = "/proc/self/fd/" + std::to_string(fd_);
-  }
-  void fill(std::string_view filler, const uint8_t* data, size_t size) {
-    check(ftruncate(fd_, 0) == 0, "ftruncate");
-    writeAt(0, filler.data(), filler.size());
-    writeAt(filler.size(), data, size);
-  }
-  std::string contents() const {
-    std::string bytes;
-    char block[4096];
-    ssize_t n;
-    for (off_t at = 0; (n = pread(fd_, block, sizeof block, at)) > 0; at += n) {
-      bytes.append(block, static_cast<size_t>(n));
-    }
-    return bytes;
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  void writeAt(size_t offset, const void* bytes, size_t size) {
-    const char* from = static_cast<const char*>(bytes);
-    while (size > 0) {
-      ssize_t n = pwrite(fd_, from, size, static_cast<off_t>(offset));
-      check(n > 0, "pwrite");
-      from += n;
-      offset += static_cast<size_t>(n);
-      size -= static_cast<size_t>(n);
-    }
-  }
-  int fd_ = -1;
-  std::string path_;
-};
 
 core::FieldDelimiter delimiterFrom(uint8_t selector) {
   const core::FieldDelimiter delimiters[] = {core::FieldDelimiter::kSpace,
@@ -265,19 +212,6 @@ void walkAddresses(core::CaptureStream& stream,
   check(stream.close().ok(), "close");
 }
 
-bool isFixedPoint4(std::string_view text) {
-  if (!text.empty() && text[0] == '-') text.remove_prefix(1);
-  const size_t point = text.find('.');
-  if (point == 0 || point == std::string_view::npos ||
-      text.size() != point + 5) {
-    return false;
-  }
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (i != point && (text[i] < '0' || text[i] > '9')) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int walkCapture(const uint8_t* data, size_t size) {
@@ -327,82 +261,6 @@ int walkCapture(const uint8_t* data, size_t size) {
       walkAddresses(stream, reporter);
       break;
   }
-  return 0;
-}
-
-int loadCoefficientFile(const uint8_t* data, size_t size) {
-  static MemoryFile file("coefficients");
-  file.fill("", data, size);
-  // What loadCoefficients does once it has found the file.
-  int fd;
-  check(core::openRegularFile(file.path(), O_RDONLY, &fd).ok(), "open");
-  core::CoefficientTable table;
-  check(core::readCoefficientFile(fd, file.path(), &table).ok(), "read");
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  check(table.lines == core::parseCoefficientText(bytes).lines,
-        "the file read in blocks gives the lines of its whole text");
-  check(
-      table.lines ==
-          core::parseCoefficientText(bytes.substr(0, bytes.find('\x1a'))).lines,
-      "the text ends at a byte 26");
-  core::CoefficientParser by_byte;
-  for (size_t i = 0; i < bytes.size() && !by_byte.done(); ++i) {
-    by_byte.add(bytes.substr(i, 1));
-  }
-  by_byte.end();
-  check(by_byte.table().lines == table.lines,
-        "a byte at a time gives the same lines");
-  check(table.lineCount() <= core::kMaxCoefficientLines, "at most 101 lines");
-
-  for (const std::string& line : table.lines) {
-    check(line.size() <= core::kCoefficientLineLength, "at most 80 characters");
-    for (size_t column :
-         {core::kConstantColumn, core::kLinearColumn, core::kQuadraticColumn}) {
-      check(std::isfinite(core::readTerm(line, column)), "terms are finite");
-    }
-    const core::ChannelTerms terms = core::readChannelTerms(line);
-    for (int raw : {0, 1, 2, 127, 128, 254, 255}) {
-      check(
-          isFixedPoint4(core::fixedPoint4(core::engineeringValue(terms, raw))),
-          "values are written as [-]digits.dddd");
-    }
-    const std::string label = line.substr(0, core::kLabelLength);
-    const std::string tidy = core::tidyLabel(label);
-    check(tidy.size() + 1 >= label.size() && tidy.size() <= label.size(),
-          "tidyLabel drops at most the 3rd character");
-    check(core::rightJustifyLabel(tidy).size() == tidy.size(),
-          "rightJustifyLabel keeps the length");
-  }
-  return 0;
-}
-
-int matchDosNames(const uint8_t* data, size_t size) {
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const size_t split = bytes.find('\0');
-  const std::string_view pattern = bytes.substr(0, split);
-  const std::string_view name = split == std::string_view::npos
-                                    ? std::string_view()
-                                    : bytes.substr(split + 1);
-
-  const bool matches = core::matchesDosPattern(pattern, name);
-  if (core::isDosName(name)) {
-    check(core::matchesDosPattern("*.*", name), "*.* matches every DOS name");
-    check(core::matchesDosPattern("????????.???", name),
-          "????????.??? matches every DOS name");
-    check(core::matchesDosPattern(name, name), "a DOS name matches itself");
-    std::string flipped(name);
-    for (char& c : flipped) {
-      if (c >= 'a' && c <= 'z')
-        c = static_cast<char>(c - 'a' + 'A');
-      else if (c >= 'A' && c <= 'Z')
-        c = static_cast<char>(c - 'A' + 'a');
-    }
-    check(core::matchesDosPattern(pattern, flipped) == matches,
-          "letter case does not count");
-  }
-  check(core::directoryPart(pattern).size() + core::namePart(pattern).size() ==
-            pattern.size(),
-        "directory and name parts make up the path");
   return 0;
 }
 

@@ -6,7 +6,7 @@
 #include "core/console/console.h"
 #include "core/run/error_log.h"
 #include "core/run/program_main.h"
-#include "status/status_frames.h"
+#include "status/status_table.h"
 
 constexpr core::ProgramInfo kFlagdump = {
     .name = "flagdump",

@@ -1,5 +1,5 @@
 // STATUS frames: the spacecraft status bytes of a capture with the time of
-// each frame, and the hexadecimal table FLAGDUMP writes from them.
+// each frame.
 #ifndef STATUS_STATUS_FRAMES_H_
 #define STATUS_STATUS_FRAMES_H_
 
@@ -8,14 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "core/calib/table_text.h"
 #include "core/capture/capture_stream.h"
 #include "core/capture/damage_reporter.h"
 #include "core/capture/spacecraft_clock.h"
-#include "core/console/console.h"
-#include "core/files/status.h"
-#include "core/files/text_file.h"
-#include "core/run/prompted_run.h"
 
 namespace statusdump {
 
@@ -65,25 +60,6 @@ void readStatusBody(core::CaptureStream& stream, core::DamageReporter& reporter,
 void walkStatusFrames(core::CaptureStream& stream,
                       core::DamageReporter& reporter, StatusFrameTable& table,
                       const StatusFrameSink& sink = {});
-
-// Writes the table: its head from what the first walk left in `table`,
-// then one line per frame as the second walk hands them on.
-class StatusTableWriter {
- public:
-  StatusTableWriter(core::TextWriter& output, const StatusFrameTable& table);
-  void writeLine(const StatusFrame& frame);
-  // Hands the lines written so far on to the output file.
-  void finishLines() { lines_.flush(); }
-
- private:
-  int byte_count_;
-  core::RowBuffer lines_;
-};
-
-// The whole FLAGDUMP run, from the log and banner to the log row.
-core::Status runFlagdump(core::Console& console, core::ErrorLog& log);
-
-const core::Banner& flagdumpBanner();
 
 }  // namespace statusdump
 

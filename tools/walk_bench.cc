@@ -23,10 +23,8 @@
 #include "core/capture/capture_stream.h"
 #include "core/capture/damage_reporter.h"
 #include "core/capture/frame_header.h"
-#include "core/console/console.h"
 #include "tlm/tlm_frames.h"
 #include "wod/wod_frames.h"
-#include "wod/wod_table.h"
 
 namespace {
 

@@ -60,6 +60,23 @@ void readWodRecords(core::CaptureStream& stream, core::DamageReporter& reporter,
                     const WodChannelList& list, WodRecordTable& table,
                     std::string* satellite_name);
 
+// Walks the capture up to its first usable WODCH frame; overflowed and
+// unusable lists are passed over. The damage of the address fields goes to
+// `frame_reporter`, that of the lists to `list_reporter`. False when the
+// capture holds no usable list.
+bool findFirstUsableChannelList(core::CaptureStream& stream,
+                                core::DamageReporter& frame_reporter,
+                                core::DamageReporter& list_reporter,
+                                WodChannelList* list);
+
+// Walks the whole capture and gathers its WOD records into the table (reset
+// first). The satellite name is that of the last WOD frame read. False when
+// the capture holds no WOD frame.
+bool gatherWodRecords(core::CaptureStream& stream,
+                      core::DamageReporter& reporter,
+                      const WodChannelList& list, WodRecordTable& table,
+                      std::string* satellite_name);
+
 }  // namespace wod
 
 #endif  // WOD_WOD_FRAMES_H_

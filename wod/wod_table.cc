@@ -32,36 +32,6 @@ const core::Banner& orbtabBanner() {
   return banner;
 }
 
-bool findFirstUsableChannelList(core::CaptureStream& stream,
-                                core::DamageReporter& frame_reporter,
-                                core::DamageReporter& list_reporter,
-                                WodChannelList* list) {
-  bool found = false;
-  core::walkFrames(
-      stream, frame_reporter, core::FrameKind::kWodChannels,
-      [&](core::CaptureStream& s) {
-        found = readWodChannelList(s, list_reporter, list) ==
-                ChannelListResult::kRead;
-      },
-      [&] { return found; });
-  return found;
-}
-
-bool gatherWodRecords(core::CaptureStream& stream,
-                      core::DamageReporter& reporter,
-                      const WodChannelList& list, WodRecordTable& table,
-                      std::string* satellite_name) {
-  table.reset(list.count);
-  bool seen = false;
-  core::walkAllFrames(stream, reporter, core::FrameKind::kWodRecords,
-                      [&](core::CaptureStream& s) {
-                        seen = true;
-                        readWodRecords(s, reporter, list, table,
-                                       satellite_name);
-                      });
-  return seen;
-}
-
 ChannelColumn channelColumn(const core::CoefficientTable& coefficients,
                             int id) {
   ChannelColumn column;
