@@ -11,8 +11,9 @@ build=build-asan
 cxx=$(command -v clang++ || command -v g++)
 flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all"
 
+read -ra cmake_args <<<"${TELEMETRY_CMAKE_ARGS:-}"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$flags"
+  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$flags" "${cmake_args[@]}"
 
 # Reports go to files as well as failing the process: a program whose exit
 # code a test does not look at must not hide one.
