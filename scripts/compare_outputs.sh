@@ -126,7 +126,8 @@ directory_case() {
   command_line "$name" orbsift "RAW" ""
 }
 
-for capture in "$examples"/*.RAW "$examples"/*.1?R; do
+example_captures=("$examples"/*.RAW "$examples"/*.1?R)
+for capture in "${example_captures[@]}"; do
   base=$(basename "$capture")
   table_case "example_$base" "$base" "$capture"
 done
@@ -201,7 +202,11 @@ find "$work/cases" -mindepth 1 -maxdepth 1 -type d | sort |
   xargs -P "$jobs" -n 1 bash -c 'compare_case "$1"' _
 
 read -r cases commands files bytes < <(cat "$work"/tally/* 2>/dev/null |
-  awk '{ c++; n += $1; f += $2; b += $3 } END { printf "%d %d %d %d\n", c, n, f, b }')
+  awk '{ c++; n += $1; f += $2; b += $3 }
+    END { printf "%d %d %d %.0f\n", c, n, f, b }')
+generated=$(find "$work/inputs" -type f | wc -l)
+echo "inputs: $generated generated captures, the ${#example_captures[@]} example" \
+  "captures"
 echo "compared: $cases cases alike, $commands program runs a side," \
   "$files files (written files, screens, exit codes), $bytes bytes"
 if [ -s "$work/differ/list" ]; then
