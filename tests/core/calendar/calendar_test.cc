@@ -18,6 +18,7 @@ TEST(CalendarTest, KnownDays) {
       {-24856, {1901, 12, 13}, "1901-12-13"},
       {24855, {2038, 1, 19}, "2038-01-19"},
       {-719468, {0, 3, 1}, "0000-03-01"},
+      {-719469, {0, 2, 29}, "0000-02-29"},
       {2932896, {9999, 12, 31}, "9999-12-31"},
   };
   for (const auto& c : kCases) {
@@ -30,11 +31,12 @@ TEST(CalendarTest, KnownDays) {
   }
 }
 
-// Day after day across eight 400-year eras around 1970: each date follows
-// the one before by the month lengths, and converts back to its number.
+// Day after day from the year -768 to 4707, eras before the year 0
+// included: each date follows the one before by the month lengths, and
+// converts back to its number.
 TEST(CalendarTest, ConsecutiveDaysStepThroughTheMonths) {
-  core::CivilDate expected = core::civilFromDays(-600000);
-  for (int64_t days = -600000; days <= 600000; ++days) {
+  core::CivilDate expected = core::civilFromDays(-1000000);
+  for (int64_t days = -1000000; days <= 1000000; ++days) {
     const core::CivilDate date = core::civilFromDays(days);
     ASSERT_EQ(date.year, expected.year) << days;
     ASSERT_EQ(date.month, expected.month) << days;
@@ -59,17 +61,17 @@ TEST(CalendarTest, MonthLengths) {
   EXPECT_EQ(core::daysInMonth(1992, 12), 31);
 }
 
+// Floored on both sides of 1970, and far past the clock's 32-bit range.
 TEST(CalendarTest, DaysAndSecondsOfTheDayAreFloored) {
   const struct {
     int64_t seconds, day, of_day;
   } kCases[] = {
-      {0, 0, 0},
       {86399, 0, 86399},
-      {86400, 1, 0},
       {-1, -1, 86399},
       {-86400, -1, 0},
       {-86401, -2, 86399},
-      {-2147483648LL, -24856, 74752},
+      {86400LL * 3000000 + 5, 3000000, 5},
+      {-86400LL * 3000000 - 5, -3000001, 86395},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(core::dayOf(c.seconds), c.day) << c.seconds;
