@@ -12,6 +12,7 @@
 #include "core/capture/capture_stream.h"
 #include "core/console/console.h"
 #include "core/files/dos_files.h"
+#include "core/files/fd_io.h"
 #include "core/files/unfinished_files.h"
 
 namespace sift {
@@ -21,29 +22,7 @@ constexpr char kWodDirectory[] = "WOD";
 constexpr const char* kTreeSatellites[WodSummaries::kSatellites] = {
     "PACSAT", "LUSAT", "WEBER"};
 
-class ScopedFd {
- public:
-  ScopedFd() = default;
-  ~ScopedFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  ScopedFd(const ScopedFd&) = delete;
-  ScopedFd& operator=(const ScopedFd&) = delete;
-  int get() const { return fd_; }
-  void reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-  // Closes now; errno tells why when it fails.
-  bool close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_ = -1;
-};
+using core::ScopedFd;
 
 // A name that stays one entry of WOD: a call sign may hold "/" or be ".."
 // and must then not lead out of the tree.
@@ -103,15 +82,7 @@ class ReplacementFile {
 
   // All of `size` bytes or an I/O error: a full disk is never a short copy.
   core::Status write(const void* data, size_t size) {
-    const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-      ssize_t n = ::write(fd_.get(), bytes, size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return error(errno);
-      if (n == 0) return error(ENOSPC);
-      bytes += n;
-      size -= static_cast<size_t>(n);
-    }
+    if (!core::writeAll(fd_.get(), data, size)) return error(errno);
     return core::Status::Ok();
   }
 

@@ -24,6 +24,7 @@
 #include "core/capture/damage_reporter.h"
 #include "core/capture/frame_header.h"
 #include "core/console/console.h"
+#include "core/files/fd_io.h"
 #include "tlm/tlm_frames.h"
 #include "wod/wod_frames.h"
 #include "wod/wod_table.h"
@@ -62,10 +63,12 @@ int main(int argc, char** argv) {
       std::perror(path.c_str());
       std::exit(1);
     }
+    core::ScopedFd file(fd);
     bytes = 0;
-    ssize_t n;
-    while ((n = ::read(fd, block.data(), block.size())) > 0) bytes += n;
-    ::close(fd);
+    int error = 0;
+    size_t n;
+    while ((n = core::readAll(fd, block.data(), block.size(), &error)) > 0)
+      bytes += n;
   };
 
   core::CountingReporter reporter;  // the damage reports go nowhere

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/files/fd_io.h"
 #include "core/files/status.h"
 
 namespace core {
@@ -35,7 +36,6 @@ class ByteSource {
 class FileSource : public ByteSource {
  public:
   FileSource() = default;
-  ~FileSource() override;
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
 
@@ -45,10 +45,10 @@ class FileSource : public ByteSource {
   Status close() override;
   // The size of a regular file; 0 for anything else.
   uint64_t size() const override;
-  int descriptor() const override { return fd_; }
+  int descriptor() const override { return fd_.get(); }
 
  private:
-  int fd_ = -1;
+  ScopedFd fd_;
   std::string name_;
 };
 
