@@ -64,9 +64,7 @@ class ReplacementFile {
       : dir_fd_(dir_fd),
         shown_path_(std::move(shown_path)),
         name_(std::move(name)) {}
-  ~ReplacementFile() {
-    if (!scratch_.empty()) ::unlinkat(dir_fd_, scratch_.c_str(), 0);
-  }
+  ~ReplacementFile() { unfinished_.remove(); }
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
@@ -91,7 +89,6 @@ class ReplacementFile {
     if (::renameat(dir_fd_, scratch_.c_str(), dir_fd_, name_.c_str()) != 0) {
       return error(errno);
     }
-    scratch_.clear();
     unfinished_.release();
     return core::Status::Ok();
   }

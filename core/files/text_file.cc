@@ -13,7 +13,7 @@ namespace core {
 
 Status TextWriter::openWith(std::string_view path, int flags) {
   name_ = std::string(path);
-  created_path_.clear();
+  unfinished_.release();
   status_ = Status::Ok();
   used_ = 0;
   const std::string resolved = resolveCaseBlind(path);
@@ -22,8 +22,7 @@ Status TextWriter::openWith(std::string_view path, int flags) {
   if (!fd_.valid()) {
     status_ = Status::IoError(errno, path);
   } else if ((flags & O_EXCL) != 0) {
-    created_path_ = resolved;
-    unfinished_.mark(AT_FDCWD, resolved);
+    unfinished_.mark(AT_FDCWD, resolved, fd_.get());
   }
   return status_;
 }
@@ -82,9 +81,7 @@ Status TextWriter::close() {
 
 void TextWriter::discard() {
   fd_.reset();
-  if (!created_path_.empty()) ::unlink(created_path_.c_str());
-  created_path_.clear();
-  unfinished_.release();
+  unfinished_.remove();
 }
 
 }  // namespace core

@@ -38,7 +38,8 @@ class TextWriter {
   Status status() const { return status_; }
   // Flushes and closes; the first error of the file's life, if any.
   Status close();
-  // Closes and removes the file createNew made (nothing else).
+  // Closes and removes the file createNew made (nothing else: not once
+  // its name names another file).
   void discard();
 
  private:
@@ -48,7 +49,6 @@ class TextWriter {
   Status openWith(std::string_view path, int flags);
   ScopedFd fd_;
   std::string name_;
-  std::string created_path_;  // of a file createNew made
   UnfinishedFile unfinished_;
   Status status_;
   size_t used_ = 0;

@@ -57,7 +57,7 @@ Status ErrorLog::create(const std::vector<std::string>& header) {
   const Status placed =
       written ? renameNoReplace(scratch, name_) : Status::IoError(error, name_);
   if (placed.ok()) return Status::Ok();
-  ::unlink(scratch.c_str());
+  unfinished.remove();
   std::string found;
   if (placed.exitCode() == EEXIST && findFirstFile(name_, &found)) {
     // Another run made the log meanwhile: its header stands, rows go there.
