@@ -106,44 +106,55 @@ class ReplacementFile {
   ScopedFd fd_;
 };
 
-// Moves the rest of `in` on to `out` inside the kernel, a call of
-// `move(in, out, most)` at a time, each taking up where the last one
-// stopped. False when a call fails: the file offsets then stand where it
-// stopped.
+// Moves the bytes of `in` from *offset up to `size` on to `out` inside the
+// kernel, a call of `move(in, out, offset, most)` at a time, each taking up
+// where the last one stopped (`in`'s own offset is not used). False when a
+// call fails: *offset then stands where it stopped.
 template <class Move>
-bool copyInKernel(int in, int out, Move move) {
-  constexpr size_t kMost = size_t{1} << 30;
-  for (;;) {
-    const ssize_t n = move(in, out, kMost);
+bool copyInKernel(int in, int out, off_t* offset, uint64_t size, Move move) {
+  constexpr uint64_t kMost = uint64_t{1} << 30;
+  while (static_cast<uint64_t>(*offset) < size) {
+    const uint64_t left = size - static_cast<uint64_t>(*offset);
+    const ssize_t n =
+        move(in, out, offset, static_cast<size_t>(std::min(left, kMost)));
     if (n > 0) continue;
-    if (n == 0) return true;
+    if (n == 0) return true;  // the file is shorter now
     if (errno != EINTR) return false;
   }
+  return true;
 }
 
-// The capture from the stream's place (its first byte, after rewind) to
-// its end into the copy: inside the kernel by copy_file_range, else by
-// sendfile, else in blocks through the capture buffer. When one way fails
-// the next takes up the rest, so that a failure that is real is met again
-// by the block copy and reported as it reports it: a read error as the
-// capture's, a write error as the copy's.
+// The capture as far as it reached when it was opened into the copy:
+// inside the kernel by copy_file_range, else by sendfile, else in blocks
+// through the capture buffer (the stream stands at its first byte, after
+// rewind). When one way fails the next takes up the rest, so that a failure
+// that is real is met again by the block copy and reported as it reports
+// it: a read error as the capture's, a write error as the copy's.
 core::Status copyCapture(core::CaptureStream& stream, ReplacementFile& copy) {
   const int in = stream.descriptor();
-  if (in >= 0) {
+  off_t copied = 0;
+  // A file of no known size is copied in blocks, to its end.
+  if (in >= 0 && stream.size() > 0) {
     const int out = copy.descriptor();
-    if (copyInKernel(in, out,
-                     [](int from, int to, size_t n) {
-                       return ::copy_file_range(from, nullptr, to, nullptr, n,
-                                                0);
+    if (copyInKernel(in, out, &copied, stream.size(),
+                     [](int from, int to, off_t* at, size_t n) {
+                       return ::copy_file_range(from, at, to, nullptr, n, 0);
                      }) ||
-        copyInKernel(in, out, [](int from, int to, size_t n) {
-          return ::sendfile(to, from, nullptr, n);
-        })) {
+        copyInKernel(in, out, &copied, stream.size(),
+                     [](int from, int to, off_t* at, size_t n) {
+                       return ::sendfile(to, from, at, n);
+                     })) {
       return core::Status::Ok();
     }
   }
+  // The bytes the kernel copied already are passed over.
+  uint64_t skip = static_cast<uint64_t>(copied);
   while (stream.refill()) {
-    core::Status status = copy.write(stream.blockData(), stream.blockSize());
+    const size_t passed =
+        static_cast<size_t>(std::min<uint64_t>(skip, stream.blockSize()));
+    skip -= passed;
+    core::Status status =
+        copy.write(stream.blockData() + passed, stream.blockSize() - passed);
     if (!status.ok()) return status;
   }
   // A read error ends the blocks like the end of the file would.
