@@ -1,9 +1,12 @@
 #include "core/run/error_log.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "core/calib/table_text.h"
 #include "core/files/dos_files.h"
@@ -39,6 +42,29 @@ Status ErrorLog::open(const std::vector<std::string>& header) {
   return create(header);
 }
 
+namespace {
+
+// When `path` is a link that cannot be followed, what to say of it after
+// its name: the log cannot be made there, nor written through it.
+std::string brokenLinkText(const std::string& path) {
+  char target[PATH_MAX];
+  const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+  struct stat st;
+  if (n < 0 || ::stat(path.c_str(), &st) == 0) return "";
+  const int error = errno;
+  std::string text = " is a link to ";
+  // Its target is shown, not let loose on the terminal.
+  for (ssize_t i = 0; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(target[i]);
+    text += c < 0x20 || c == 0x7f ? '?' : static_cast<char>(c);
+  }
+  if (error == ENOENT || error == ENOTDIR)
+    return text + ", which does not exist";
+  return text + ", which cannot be followed (" + std::strerror(error) + ")";
+}
+
+}  // namespace
+
 Status ErrorLog::create(const std::vector<std::string>& header) {
   std::string text;
   for (const std::string& line : header) text += line + "\r\n";
@@ -63,6 +89,10 @@ Status ErrorLog::create(const std::vector<std::string>& header) {
     // Another run made the log meanwhile: its header stands, rows go there.
     name_ = std::string(directoryPart(name_)) + found;
     return Status::Ok();
+  }
+  if (placed.exitCode() == EEXIST) {
+    return Status::IoError(EEXIST,
+                           name_ + brokenLinkText(resolveCaseBlind(name_)));
   }
   return Status::IoError(placed.exitCode(), name_);
 }
