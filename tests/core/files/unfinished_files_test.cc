@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -92,35 +93,30 @@ TEST(UnfinishedFileTest, RemovesTheFileAtItsName) {
   }
 }
 
-// Someone renames the run's file away and puts another under its name:
-// neither is removed.
-TEST(UnfinishedFileTest, LeavesAnotherFileUnderTheName) {
-  for (const auto& c : kMade) {
-    SCOPED_TRACE(c.what);
-    ScopedWorkingDir dir;
-    std::unique_ptr<Made> made = c.make();
-    const std::string name = made->name();
-    ASSERT_EQ(std::rename(name.c_str(), "MINE.TXT"), 0);
-    writeFile(name, "precious");
-    made->remove();
-    EXPECT_EQ(readFile(name), "precious");
-    EXPECT_TRUE(fileExists("MINE.TXT"));
-  }
-}
-
-// A link to the run's file put under its name is not the file either.
-TEST(UnfinishedFileTest, LeavesALinkUnderTheName) {
-  for (const auto& c : kMade) {
-    SCOPED_TRACE(c.what);
-    ScopedWorkingDir dir;
-    std::unique_ptr<Made> made = c.make();
-    const std::string name = made->name();
-    ASSERT_EQ(std::rename(name.c_str(), "MINE.TXT"), 0);
-    ASSERT_EQ(symlink("MINE.TXT", name.c_str()), 0);
-    made->remove();
-    char target[16] = {};
-    EXPECT_EQ(readlink(name.c_str(), target, sizeof target - 1), 8);
-    EXPECT_TRUE(fileExists("MINE.TXT"));
+// Someone renames the run's file away and puts another file, or a link to
+// the run's file, under its name: neither is removed.
+TEST(UnfinishedFileTest, LeavesWhatTakesTheNamesPlace) {
+  for (const bool link : {false, true}) {
+    for (const auto& c : kMade) {
+      SCOPED_TRACE(std::string(c.what) + (link ? ", a link" : ", a file"));
+      ScopedWorkingDir dir;
+      std::unique_ptr<Made> made = c.make();
+      const std::string name = made->name();
+      ASSERT_EQ(std::rename(name.c_str(), "MINE.TXT"), 0);
+      if (link) {
+        ASSERT_EQ(symlink("MINE.TXT", name.c_str()), 0);
+      } else {
+        writeFile(name, "precious");
+      }
+      made->remove();
+      struct stat st;
+      ASSERT_EQ(lstat(name.c_str(), &st), 0);
+      EXPECT_EQ(S_ISLNK(st.st_mode), link);
+      if (!link) {
+        EXPECT_EQ(readFile(name), "precious");
+      }
+      EXPECT_TRUE(fileExists("MINE.TXT"));
+    }
   }
 }
 
