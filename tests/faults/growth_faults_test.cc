@@ -103,7 +103,7 @@ std::string readWhole(core::CaptureStream& stream) {
 class GrowingCaptureTest : public ::testing::TestWithParam<Program> {
  protected:
   const Program& program() const { return GetParam(); }
-  ScopedTempDir reference_, dir_;
+  ScopedTempDir reference_;
 };
 
 // The program is stopped once it has the capture open, the capture grows,
@@ -114,29 +114,40 @@ TEST_P(GrowingCaptureTest, ReadsItAsFarAsItReachedWhenOpened) {
   const RunResult expected = faults::runProgram(program(), reference_.path());
   ASSERT_EQ(expected.exit_code, 0) << expected.output;
 
-  prepare(program(), dir_.path());
-  BackgroundRun run(test_support::binaryPath(program().binary), {},
-                    faults::answers(program(), "OUT.TXT"), dir_.path());
-  ASSERT_TRUE(
-      run.waitUntil([&] { return hasOpen(run.pid(), program().capture); }));
-  run.signal(SIGSTOP);
-  append(dir_.file(program().capture), added());
-  run.signal(SIGCONT);
-  const RunResult result = run.finish();
+  // A run that ends before it is seen with its capture open (a busy
+  // machine) is started again in a fresh directory.
+  std::unique_ptr<ScopedTempDir> dir;
+  RunResult result;
+  bool caught = false;
+  for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+    dir = std::make_unique<ScopedTempDir>();
+    prepare(program(), dir->path());
+    BackgroundRun run(test_support::binaryPath(program().binary), {},
+                      faults::answers(program(), "OUT.TXT"), dir->path());
+    caught =
+        run.waitUntil([&] { return hasOpen(run.pid(), program().capture); });
+    if (caught) {
+      run.signal(SIGSTOP);
+      append(dir->file(program().capture), added());
+      run.signal(SIGCONT);
+    }
+    result = run.finish();
+  }
+  ASSERT_TRUE(caught) << "never seen with its capture open";
   EXPECT_EQ(result.exit_code, 0) << result.output;
   EXPECT_EQ(result.output, expected.output);
 
   const off_t size = static_cast<off_t>(framesOf(program()).size()) + kHole;
   expectSizeAndDrop(reference_.file(program().capture), size);
-  expectSizeAndDrop(dir_.file(program().capture),
+  expectSizeAndDrop(dir->file(program().capture),
                     size + static_cast<off_t>(added().size()));
   if (std::string_view(program().binary) == faults::kOrbsift.binary) {
     const std::string copy = std::string("WOD/PACSAT/") + program().capture;
     expectSizeAndDrop(reference_.file(copy), size);
-    expectSizeAndDrop(dir_.file(copy), size);
+    expectSizeAndDrop(dir->file(copy), size);
   }
   const Snapshot want = faults::takeSnapshot(reference_.path());
-  const Snapshot got = faults::takeSnapshot(dir_.path());
+  const Snapshot got = faults::takeSnapshot(dir->path());
   faults::expectNothingLost(want, got);
   EXPECT_EQ(got.size(), want.size());
 }
