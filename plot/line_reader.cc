@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/files/dos_files.h"
+#include "core/files/fd_io.h"
 
 namespace plot {
 namespace {
@@ -19,19 +20,17 @@ constexpr size_t kBufferSize = 4 * LineReader::kMaxLine;
 
 LineReader::LineReader() : buffer_(new char[kBufferSize]) {}
 
-LineReader::~LineReader() {
-  if (fd_ >= 0) ::close(fd_);
-}
+LineReader::~LineReader() = default;
 
 core::Status LineReader::open(std::string_view path, bool* not_regular) {
   *not_regular = false;
   name_ = std::string(path);
   // O_NONBLOCK: opening a FIFO must not wait for a writer.
-  fd_ = ::open(core::resolveCaseBlind(path).c_str(),
-               O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd_ < 0) return core::Status::IoError(errno, path);
+  fd_.reset(::open(core::resolveCaseBlind(path).c_str(),
+                   O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd_.valid()) return core::Status::IoError(errno, path);
   struct stat st;
-  if (fstat(fd_, &st) != 0) return core::Status::IoError(errno, path);
+  if (fstat(fd_.get(), &st) != 0) return core::Status::IoError(errno, path);
   if (S_ISDIR(st.st_mode)) return core::Status::IoError(EISDIR, path);
   if (!S_ISREG(st.st_mode)) {
     *not_regular = true;
@@ -45,7 +44,7 @@ core::Status LineReader::rewind() {
   at_end_ = skip_lf_ = too_long_ = discard_ = false;
   line_number_ = 0;
   status_ = core::Status::Ok();
-  if (::lseek(fd_, 0, SEEK_SET) < 0) {
+  if (::lseek(fd_.get(), 0, SEEK_SET) < 0) {
     status_ = core::Status::IoError(errno, name_);
   }
   return status_;
@@ -60,22 +59,23 @@ bool LineReader::fill() {
     end_ -= begin_;
     begin_ = 0;
   }
-  for (;;) {
-    ssize_t n = ::read(fd_, buffer_.get() + end_, kBufferSize - end_);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) status_ = core::Status::IoError(errno, name_);
-    if (n <= 0) {
-      at_end_ = true;
-      return false;
-    }
-    char* added = buffer_.get() + end_;
-    if (void* eof = std::memchr(added, 26, static_cast<size_t>(n))) {
-      n = static_cast<char*>(eof) - added;
-      at_end_ = true;
-    }
-    end_ += static_cast<size_t>(n);
-    return n > 0;
+  int error;
+  char* added = buffer_.get() + end_;
+  size_t n = core::readAll(fd_.get(), added, kBufferSize - end_, &error);
+  if (error != 0) {
+    status_ = core::Status::IoError(error, name_);
+    at_end_ = true;
   }
+  if (n == 0) {
+    at_end_ = true;
+    return false;
+  }
+  if (void* eof = std::memchr(added, 26, n)) {
+    n = static_cast<size_t>(static_cast<char*>(eof) - added);
+    at_end_ = true;
+  }
+  end_ += n;
+  return n > 0;
 }
 
 bool LineReader::next(std::string_view* line) {

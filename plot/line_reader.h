@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/files/fd_io.h"
 #include "core/files/status.h"
 
 namespace plot {
@@ -42,7 +43,7 @@ class LineReader {
 
  private:
   bool fill();
-  int fd_ = -1;
+  core::ScopedFd fd_;
   std::string name_;
   core::Status status_;
   std::unique_ptr<char[]> buffer_;

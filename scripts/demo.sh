@@ -12,7 +12,10 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The tests are not needed here, nor GoogleTest (scripts/test.sh builds
+# them in the same build again).
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTELEMETRY_BUILD_TESTS=OFF >/dev/null
 cmake --build build -j "$jobs" --target orbtab valtab flagdump retitle orbsift tabplot >/dev/null
 bin="$root/build/bin"
 

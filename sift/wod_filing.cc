@@ -12,6 +12,7 @@
 #include "core/capture/capture_stream.h"
 #include "core/console/console.h"
 #include "core/files/dos_files.h"
+#include "core/files/fd_io.h"
 #include "core/files/unfinished_files.h"
 
 namespace sift {
@@ -21,29 +22,7 @@ constexpr char kWodDirectory[] = "WOD";
 constexpr const char* kTreeSatellites[WodSummaries::kSatellites] = {
     "PACSAT", "LUSAT", "WEBER"};
 
-class ScopedFd {
- public:
-  ScopedFd() = default;
-  ~ScopedFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  ScopedFd(const ScopedFd&) = delete;
-  ScopedFd& operator=(const ScopedFd&) = delete;
-  int get() const { return fd_; }
-  void reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-  // Closes now; errno tells why when it fails.
-  bool close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_ = -1;
-};
+using core::ScopedFd;
 
 // A name that stays one entry of WOD: a call sign may hold "/" or be ".."
 // and must then not lead out of the tree.
@@ -85,9 +64,7 @@ class ReplacementFile {
       : dir_fd_(dir_fd),
         shown_path_(std::move(shown_path)),
         name_(std::move(name)) {}
-  ~ReplacementFile() {
-    if (!scratch_.empty()) ::unlinkat(dir_fd_, scratch_.c_str(), 0);
-  }
+  ~ReplacementFile() { unfinished_.remove(); }
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
@@ -103,15 +80,7 @@ class ReplacementFile {
 
   // All of `size` bytes or an I/O error: a full disk is never a short copy.
   core::Status write(const void* data, size_t size) {
-    const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-      ssize_t n = ::write(fd_.get(), bytes, size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return error(errno);
-      if (n == 0) return error(ENOSPC);
-      bytes += n;
-      size -= static_cast<size_t>(n);
-    }
+    if (!core::writeAll(fd_.get(), data, size)) return error(errno);
     return core::Status::Ok();
   }
 
@@ -120,7 +89,6 @@ class ReplacementFile {
     if (::renameat(dir_fd_, scratch_.c_str(), dir_fd_, name_.c_str()) != 0) {
       return error(errno);
     }
-    scratch_.clear();
     unfinished_.release();
     return core::Status::Ok();
   }
@@ -138,44 +106,55 @@ class ReplacementFile {
   ScopedFd fd_;
 };
 
-// Moves the rest of `in` on to `out` inside the kernel, a call of
-// `move(in, out, most)` at a time, each taking up where the last one
-// stopped. False when a call fails: the file offsets then stand where it
-// stopped.
+// Moves the bytes of `in` from *offset up to `size` on to `out` inside the
+// kernel, a call of `move(in, out, offset, most)` at a time, each taking up
+// where the last one stopped (`in`'s own offset is not used). False when a
+// call fails: *offset then stands where it stopped.
 template <class Move>
-bool copyInKernel(int in, int out, Move move) {
-  constexpr size_t kMost = size_t{1} << 30;
-  for (;;) {
-    const ssize_t n = move(in, out, kMost);
+bool copyInKernel(int in, int out, off_t* offset, uint64_t size, Move move) {
+  constexpr uint64_t kMost = uint64_t{1} << 30;
+  while (static_cast<uint64_t>(*offset) < size) {
+    const uint64_t left = size - static_cast<uint64_t>(*offset);
+    const ssize_t n =
+        move(in, out, offset, static_cast<size_t>(std::min(left, kMost)));
     if (n > 0) continue;
-    if (n == 0) return true;
+    if (n == 0) return true;  // the file is shorter now
     if (errno != EINTR) return false;
   }
+  return true;
 }
 
-// The capture from the stream's place (its first byte, after rewind) to
-// its end into the copy: inside the kernel by copy_file_range, else by
-// sendfile, else in blocks through the capture buffer. When one way fails
-// the next takes up the rest, so that a failure that is real is met again
-// by the block copy and reported as it reports it: a read error as the
-// capture's, a write error as the copy's.
+// The capture as far as it reached when it was opened into the copy:
+// inside the kernel by copy_file_range, else by sendfile, else in blocks
+// through the capture buffer (the stream stands at its first byte, after
+// rewind). When one way fails the next takes up the rest, so that a failure
+// that is real is met again by the block copy and reported as it reports
+// it: a read error as the capture's, a write error as the copy's.
 core::Status copyCapture(core::CaptureStream& stream, ReplacementFile& copy) {
   const int in = stream.descriptor();
-  if (in >= 0) {
+  off_t copied = 0;
+  // A file of no known size is copied in blocks, to its end.
+  if (in >= 0 && stream.size() > 0) {
     const int out = copy.descriptor();
-    if (copyInKernel(in, out,
-                     [](int from, int to, size_t n) {
-                       return ::copy_file_range(from, nullptr, to, nullptr, n,
-                                                0);
+    if (copyInKernel(in, out, &copied, stream.size(),
+                     [](int from, int to, off_t* at, size_t n) {
+                       return ::copy_file_range(from, at, to, nullptr, n, 0);
                      }) ||
-        copyInKernel(in, out, [](int from, int to, size_t n) {
-          return ::sendfile(to, from, nullptr, n);
-        })) {
+        copyInKernel(in, out, &copied, stream.size(),
+                     [](int from, int to, off_t* at, size_t n) {
+                       return ::sendfile(to, from, at, n);
+                     })) {
       return core::Status::Ok();
     }
   }
+  // The bytes the kernel copied already are passed over.
+  uint64_t skip = static_cast<uint64_t>(copied);
   while (stream.refill()) {
-    core::Status status = copy.write(stream.blockData(), stream.blockSize());
+    const size_t passed =
+        static_cast<size_t>(std::min<uint64_t>(skip, stream.blockSize()));
+    skip -= passed;
+    core::Status status =
+        copy.write(stream.blockData() + passed, stream.blockSize() - passed);
     if (!status.ok()) return status;
   }
   // A read error ends the blocks like the end of the file would.

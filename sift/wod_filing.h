@@ -81,11 +81,11 @@ enum class Filing {
   kSummaryName,
 };
 
-// Copies the open capture, from its first byte, into
-// WOD/<satellite>/<capture_name> (inside the kernel where it can, else
-// through the capture's buffer), replacing an earlier copy, and adds its
-// summary line to the satellite's list. The capture stays open. A capture
-// that has no place in the tree is not copied: *filing says why.
+// Copies the open capture, from its first byte as far as it reached when
+// it was opened, into WOD/<satellite>/<capture_name> (inside the kernel
+// where it can, else through the capture's buffer), replacing an earlier copy,
+// and adds its summary line to the satellite's list. The capture stays open. A
+// capture that has no place in the tree is not copied: *filing says why.
 core::Status fileCapture(core::CaptureStream& stream,
                          std::string_view capture_name,
                          std::string_view satellite,

@@ -23,6 +23,7 @@
 #include "core/capture/capture_stream.h"
 #include "core/capture/damage_reporter.h"
 #include "core/capture/frame_header.h"
+#include "core/files/fd_io.h"
 #include "tlm/tlm_frames.h"
 #include "wod/wod_frames.h"
 
@@ -60,10 +61,12 @@ int main(int argc, char** argv) {
       std::perror(path.c_str());
       std::exit(1);
     }
+    core::ScopedFd file(fd);
     bytes = 0;
-    ssize_t n;
-    while ((n = ::read(fd, block.data(), block.size())) > 0) bytes += n;
-    ::close(fd);
+    int error = 0;
+    size_t n;
+    while ((n = core::readAll(fd, block.data(), block.size(), &error)) > 0)
+      bytes += n;
   };
 
   core::CountingReporter reporter;  // the damage reports go nowhere

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "core/files/dos_files.h"
+#include "core/files/fd_io.h"
 
 namespace core {
 
@@ -99,21 +100,18 @@ Status loadCoefficients(std::string_view satellite_name,
 
 Status readCoefficientFile(int fd, std::string_view name,
                            CoefficientTable* table) {
+  ScopedFd file(fd);
   CoefficientParser parser;
   char block[4096];
   while (!parser.done()) {
-    ssize_t n = ::read(fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      return Status::IoError(error, name);
-    }
+    int error;
+    const size_t n = readAll(file.get(), block, sizeof block, &error);
+    if (error != 0) return Status::IoError(error, name);
     if (n == 0) break;
-    parser.add(std::string_view(block, static_cast<size_t>(n)));
+    parser.add(std::string_view(block, n));
   }
   parser.end();
-  if (::close(fd) != 0) return Status::IoError(errno, name);
+  if (!file.close()) return Status::IoError(errno, name);
   *table = parser.table();
   return Status::Ok();
 }

@@ -8,53 +8,66 @@
 #include <cerrno>
 
 #include "core/files/dos_files.h"
+#include "core/files/fd_io.h"
 
 namespace core {
 
-FileSource::~FileSource() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 Status FileSource::open(std::string_view name) {
-  if (fd_ >= 0) ::close(fd_);
+  fd_.reset();
   name_ = std::string(name);
   // Never waits on a FIFO or device: only a regular file is read.
-  return openRegularFile(name, O_RDONLY, &fd_);
+  position_ = 0;
+  limit_ = 0;
+  probed_ = unsized_ = false;
+  int fd;
+  Status status = openRegularFile(name, O_RDONLY, &fd);
+  if (!status.ok()) return status;
+  fd_.reset(fd);
+  // A capture still being written is read as far as it reached now.
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return Status::IoError(errno, name);
+  limit_ = static_cast<uint64_t>(st.st_size);
+  return Status::Ok();
 }
 
 size_t FileSource::read(uint8_t* into, size_t size, Status* error) {
-  size_t got = 0;
-  // Short reads happen on pipes and at the end of a file; only a read of
-  // nothing ends the bytes.
-  while (got < size && fd_ >= 0) {
-    ssize_t n = ::read(fd_, into + got, size - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      *error = Status::IoError(errno, name_);
-      break;
-    }
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
+  if (!fd_.valid()) return 0;
+  if (limit_ == 0 && !probed_) return probe(into, size, error);
+  if (!unsized_) {
+    const uint64_t left = limit_ - position_;
+    if (size > left) size = static_cast<size_t>(left);
   }
+  int read_error;
+  const size_t got = readAll(fd_.get(), into, size, &read_error);
+  if (read_error != 0) *error = Status::IoError(read_error, name_);
+  position_ += got;
+  return got;
+}
+
+size_t FileSource::probe(uint8_t* into, size_t size, Status* error) {
+  probed_ = true;
+  int read_error;
+  const size_t got = readAll(fd_.get(), into, size, &read_error);
+  struct stat st;
+  if (read_error != 0) {
+    *error = Status::IoError(read_error, name_);
+  } else if (got == 0 || ::fstat(fd_.get(), &st) != 0 || st.st_size != 0) {
+    return 0;  // empty when it was opened, whatever it holds now
+  }
+  unsized_ = true;
+  position_ += got;
   return got;
 }
 
 Status FileSource::rewind() {
-  if (::lseek(fd_, 0, SEEK_SET) < 0) return Status::IoError(errno, name_);
+  if (::lseek(fd_.get(), 0, SEEK_SET) < 0) return Status::IoError(errno, name_);
+  position_ = 0;
   return Status::Ok();
 }
 
-uint64_t FileSource::size() const {
-  struct stat st;
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-  return static_cast<uint64_t>(st.st_size);
-}
-
 Status FileSource::close() {
-  if (fd_ < 0) return Status::Ok();
-  int rc = ::close(fd_);
-  fd_ = -1;
-  if (rc != 0) return Status::IoError(errno, name_);
+  if (!fd_.valid()) return Status::Ok();
+  if (!fd_.close()) return Status::IoError(errno, name_);
   return Status::Ok();
 }
 

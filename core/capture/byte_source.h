@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/files/fd_io.h"
 #include "core/files/status.h"
 
 namespace core {
@@ -26,16 +27,17 @@ class ByteSource {
   virtual Status close() = 0;
   // How many bytes there are in all, 0 when that is not known.
   virtual uint64_t size() const { return 0; }
-  // The open file, for copies made inside the kernel; -1 when the bytes are
-  // not a file's.
+  // The open file, for copies made inside the kernel of its first size()
+  // bytes; -1 when the bytes are not a file's.
   virtual int descriptor() const { return -1; }
 };
 
-// A regular file opened by name (resolved without regard to letter case).
+// A regular file opened by name (resolved without regard to letter case),
+// read only as far as it reached when it was opened: a capture that is
+// still being written gives the same bytes to every walk, and never more.
 class FileSource : public ByteSource {
  public:
   FileSource() = default;
-  ~FileSource() override;
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
 
@@ -43,13 +45,22 @@ class FileSource : public ByteSource {
   size_t read(uint8_t* into, size_t size, Status* error) override;
   Status rewind() override;
   Status close() override;
-  // The size of a regular file; 0 for anything else.
-  uint64_t size() const override;
-  int descriptor() const override { return fd_; }
+  // The file's size when it was opened: all that is read of it. 0 also
+  // for a file whose size the system does not know (those of /proc have
+  // bytes but report none), which is read to its end.
+  uint64_t size() const override { return unsized_ ? 0 : limit_; }
+  int descriptor() const override { return fd_.get(); }
 
  private:
-  int fd_ = -1;
+  ScopedFd fd_;
   std::string name_;
+  // The first read of a file that reported no bytes when it was opened:
+  // bytes while its size is still 0 make it unsized.
+  size_t probe(uint8_t* into, size_t size, Status* error);
+  uint64_t limit_ = 0;
+  uint64_t position_ = 0;  // bytes read since open or rewind
+  bool probed_ = false;
+  bool unsized_ = false;
 };
 
 // Bytes in memory, for tests and fuzzing: the same blocks a file of these

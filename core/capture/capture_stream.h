@@ -163,6 +163,9 @@ class CaptureStream {
   // buffer after rewind(): while (refill()) write(blockData(), blockSize()).
   const uint8_t* blockData() const { return base_ + cursor_; }
   size_t blockSize() const { return length_ - cursor_; }
+  // The capture's size when it was opened, 0 when not known (see
+  // ByteSource::size): a copy of a file takes that many bytes.
+  uint64_t size() const { return size_; }
   // The capture's open file, or -1 (see ByteSource::descriptor).
   int descriptor() const {
     return source_ == nullptr ? -1 : source_->descriptor();

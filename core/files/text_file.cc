@@ -7,26 +7,22 @@
 #include <cerrno>
 
 #include "core/files/dos_files.h"
+#include "core/files/fd_io.h"
 
 namespace core {
 
-TextWriter::~TextWriter() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 Status TextWriter::openWith(std::string_view path, int flags) {
   name_ = std::string(path);
-  created_path_.clear();
+  unfinished_.release();
   status_ = Status::Ok();
   used_ = 0;
   const std::string resolved = resolveCaseBlind(path);
   FatalSignalsHeld held;
-  fd_ = ::open(resolved.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666);
-  if (fd_ < 0) {
+  fd_.reset(::open(resolved.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666));
+  if (!fd_.valid()) {
     status_ = Status::IoError(errno, path);
   } else if ((flags & O_EXCL) != 0) {
-    created_path_ = resolved;
-    unfinished_.mark(AT_FDCWD, resolved);
+    unfinished_.mark(AT_FDCWD, resolved, fd_.get());
   }
   return status_;
 }
@@ -69,36 +65,23 @@ void TextWriter::flush() {
 }
 
 void TextWriter::writeAll(const char* bytes, size_t size) {
-  size_t done = 0;
-  while (status_.ok() && fd_ >= 0 && done < size) {
-    ssize_t n = ::write(fd_, bytes + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      status_ = Status::IoError(errno, name_);
-    } else if (n == 0) {
-      status_ = Status::IoError(ENOSPC, name_);
-    } else {
-      done += static_cast<size_t>(n);
-    }
+  if (!status_.ok() || !fd_.valid()) return;
+  if (!core::writeAll(fd_.get(), bytes, size)) {
+    status_ = Status::IoError(errno, name_);
   }
 }
 
 Status TextWriter::close() {
-  if (fd_ < 0) return status_;
+  if (!fd_.valid()) return status_;
   flush();
-  if (::close(fd_) != 0 && status_.ok())
-    status_ = Status::IoError(errno, name_);
-  fd_ = -1;
+  if (!fd_.close() && status_.ok()) status_ = Status::IoError(errno, name_);
   unfinished_.release();
   return status_;
 }
 
 void TextWriter::discard() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  if (!created_path_.empty()) ::unlink(created_path_.c_str());
-  created_path_.clear();
-  unfinished_.release();
+  fd_.reset();
+  unfinished_.remove();
 }
 
 }  // namespace core

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/files/fd_io.h"
 #include "core/files/status.h"
 #include "core/files/unfinished_files.h"
 
@@ -16,7 +17,6 @@ namespace core {
 class TextWriter {
  public:
   TextWriter() = default;
-  ~TextWriter();
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
@@ -38,7 +38,8 @@ class TextWriter {
   Status status() const { return status_; }
   // Flushes and closes; the first error of the file's life, if any.
   Status close();
-  // Closes and removes the file createNew made (nothing else).
+  // Closes and removes the file createNew made (nothing else: not once
+  // its name names another file).
   void discard();
 
  private:
@@ -46,9 +47,8 @@ class TextWriter {
   // Writes the bytes to the file unless a write failed before.
   void writeAll(const char* bytes, size_t size);
   Status openWith(std::string_view path, int flags);
-  int fd_ = -1;
+  ScopedFd fd_;
   std::string name_;
-  std::string created_path_;  // of a file createNew made
   UnfinishedFile unfinished_;
   Status status_;
   size_t used_ = 0;

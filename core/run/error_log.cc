@@ -1,12 +1,16 @@
 #include "core/run/error_log.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "core/calib/table_text.h"
 #include "core/files/dos_files.h"
+#include "core/files/fd_io.h"
 #include "core/files/unfinished_files.h"
 
 namespace core {
@@ -40,20 +44,23 @@ Status ErrorLog::open(const std::vector<std::string>& header) {
 
 namespace {
 
-// All of `size` bytes, or false with errno set.
-bool writeAll(int fd, const char* bytes, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    bytes += n;
-    size -= static_cast<size_t>(n);
+// When `path` is a link that cannot be followed, what to say of it after
+// its name: the log cannot be made there, nor written through it.
+std::string brokenLinkText(const std::string& path) {
+  char target[PATH_MAX];
+  const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+  struct stat st;
+  if (n < 0 || ::stat(path.c_str(), &st) == 0) return "";
+  const int error = errno;
+  std::string text = " is a link to ";
+  // Its target is shown, not let loose on the terminal.
+  for (ssize_t i = 0; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(target[i]);
+    text += c < 0x20 || c == 0x7f ? '?' : static_cast<char>(c);
   }
-  return true;
+  if (error == ENOENT || error == ENOTDIR)
+    return text + ", which does not exist";
+  return text + ", which cannot be followed (" + std::strerror(error) + ")";
 }
 
 }  // namespace
@@ -65,52 +72,50 @@ Status ErrorLog::create(const std::vector<std::string>& header) {
       resolveCaseBlind(directoryPart(name_)) + std::string(namePart(name_));
   UnfinishedFile unfinished;
   std::string scratch;
-  const int fd = createScratchFile(AT_FDCWD, path, &unfinished, &scratch);
-  if (fd < 0) return Status::IoError(errno, name_);
-  bool written = writeAll(fd, text.data(), text.size());
+  ScopedFd fd(createScratchFile(AT_FDCWD, path, &unfinished, &scratch));
+  if (!fd.valid()) return Status::IoError(errno, name_);
+  bool written = writeAll(fd.get(), text.data(), text.size());
   int error = errno;
-  if (::close(fd) != 0 && written) {
+  if (!fd.close() && written) {
     written = false;
     error = errno;
   }
   const Status placed =
       written ? renameNoReplace(scratch, name_) : Status::IoError(error, name_);
   if (placed.ok()) return Status::Ok();
-  ::unlink(scratch.c_str());
+  unfinished.remove();
   std::string found;
   if (placed.exitCode() == EEXIST && findFirstFile(name_, &found)) {
     // Another run made the log meanwhile: its header stands, rows go there.
     name_ = std::string(directoryPart(name_)) + found;
     return Status::Ok();
   }
+  if (placed.exitCode() == EEXIST) {
+    return Status::IoError(EEXIST,
+                           name_ + brokenLinkText(resolveCaseBlind(name_)));
+  }
   return Status::IoError(placed.exitCode(), name_);
 }
 
 Status ErrorLog::appendLine(std::string_view line) {
   const std::string row = std::string(line) + "\r\n";
-  int fd;
-  Status status = openRegularFile(name_, O_WRONLY | O_APPEND, &fd);
+  int opened;
+  Status status = openRegularFile(name_, O_WRONLY | O_APPEND, &opened);
   if (!status.ok()) return status;
-  ssize_t n;
-  do {
-    n = ::write(fd, row.data(), row.size());
-  } while (n < 0 && errno == EINTR);
+  ScopedFd fd(opened);
   int error = 0;
-  if (n < 0) {
+  size_t written = 0;
+  if (!writeAll(fd.get(), row.data(), row.size(), &written)) {
     error = errno;
-  } else if (static_cast<size_t>(n) < row.size()) {
-    // The rest goes after it only to learn why the row did not go whole;
-    // when that fails too, the row is taken back.
-    const off_t start = ::lseek(fd, 0, SEEK_CUR) - n;
-    if (!writeAll(fd, row.data() + n, row.size() - n)) {
-      error = errno;
-      if (start >= 0) {
-        int ignored = ::ftruncate(fd, start);
-        (void)ignored;
-      }
+    // A row that did not go whole is taken back.
+    const off_t start =
+        ::lseek(fd.get(), 0, SEEK_CUR) - static_cast<off_t>(written);
+    if (written > 0 && start >= 0) {
+      int ignored = ::ftruncate(fd.get(), start);
+      (void)ignored;
     }
   }
-  if (::close(fd) != 0 && error == 0) error = errno;
+  if (!fd.close() && error == 0) error = errno;
   return error == 0 ? Status::Ok() : Status::IoError(error, name_);
 }
 

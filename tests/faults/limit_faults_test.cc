@@ -143,6 +143,39 @@ TEST_P(LogLimitTest, ANewLogWhoseHeaderDoesNotFitIsNotMade) {
   EXPECT_EQ(made.rfind("Telemetry"), 0u) << made;
 }
 
+// The log's name is a link that cannot be followed: the log is neither
+// made there nor through it, and the line says what the name is.
+TEST_P(LogLimitTest, ALogNameThatIsABrokenLinkIsNamedAsSuch) {
+  const struct {
+    const char* target;
+    const char* more;  // links the target leads to
+    std::string said;
+  } kCases[] = {
+      {"NOWHERE.LOG", nullptr, "NOWHERE.LOG, which does not exist"},
+      {"GONE/X.LOG", nullptr, "GONE/X.LOG, which does not exist"},
+      {"LOOP.LOG", "LOOP.LOG",
+       std::string("LOOP.LOG, which cannot be followed (") +
+           std::strerror(ELOOP) + ")"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.target);
+    ScopedTempDir dir;
+    faults::prepareCapture(GetParam(), dir.path());
+    ASSERT_EQ(symlink(c.target, dir.file(GetParam().log).c_str()), 0);
+    if (c.more != nullptr) {
+      ASSERT_EQ(symlink(GetParam().log, dir.file(c.more).c_str()), 0);
+    }
+    const Snapshot before = faults::takeSnapshot(dir.path());
+    faults::expectIoError(
+        faults::runProgram(GetParam(), dir.path()), EEXIST,
+        std::string(GetParam().log) + " is a link to " + c.said);
+    faults::expectNothingLost(before, faults::takeSnapshot(dir.path()));
+    if (c.more == nullptr) {
+      EXPECT_FALSE(test_support::fileExists(dir.file(c.target)));
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, LogLimitTest,
                          ::testing::Values(faults::kFlagdump, faults::kOrbtab,
                                            faults::kValtab, faults::kOrbsift,

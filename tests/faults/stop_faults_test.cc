@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -110,6 +111,39 @@ INSTANTIATE_TEST_SUITE_P(ProgramsAndSignals, TableSignalTest,
                                   signalName(std::get<1>(param_info.param));
                          });
 
+// The table is renamed away while the run is stopped and another file is
+// put under its name: the signal that ends the run removes neither.
+class TableSwappedTest : public ::testing::TestWithParam<Program> {
+ protected:
+  ScopedTempDir dir_;
+};
+
+TEST_P(TableSwappedTest, LeavesTheFileUnderTheTablesName) {
+  faults::prepareCapture(GetParam(), dir_.path());
+  test_support::writeFile(dir_.file(GetParam().capture), captureBehindDamage());
+  BackgroundRun run(test_support::binaryPath(GetParam().binary), {},
+                    faults::answers(GetParam(), "OUT.TXT"), dir_.path());
+  // Its output unread, the run waits with the table made and unfinished.
+  ASSERT_TRUE(run.waitUntil(
+      [&] { return test_support::fileExists(dir_.file("OUT.TXT")); }));
+  run.signal(SIGSTOP);
+  ASSERT_EQ(rename(dir_.file("OUT.TXT").c_str(), dir_.file("MINE.TXT").c_str()),
+            0);
+  test_support::writeFile(dir_.file("OUT.TXT"), "precious");
+  const Snapshot before = faults::takeSnapshot(dir_.path());
+  run.signal(SIGTERM);
+  run.signal(SIGCONT);
+  EXPECT_EQ(run.finish().exit_code, 128 + SIGTERM);
+  const Snapshot after = faults::takeSnapshot(dir_.path());
+  faults::expectNothingLost(before, after);
+  EXPECT_EQ(after.size(), before.size());
+  EXPECT_EQ(readFile(dir_.file("OUT.TXT")), "precious");
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, TableSwappedTest,
+                         ::testing::ValuesIn(kTablePrograms),
+                         faults::programTestName);
+
 TEST(MenuInputEndTest, RemovesTheTableTheRunMade) {
   const struct {
     const char* what;
@@ -143,13 +177,19 @@ TEST(MenuInputEndTest, RemovesTheTableTheRunMade) {
 }
 
 // A capture source whose first read after a rewind (the copy's first
-// block) brings a signal.
+// block) brings a signal, after `before_signal`.
 class SignalledSource : public core::ByteSource {
  public:
-  SignalledSource(std::string bytes, int signal_number)
-      : memory_(std::move(bytes)), signal_number_(signal_number) {}
+  SignalledSource(std::string bytes, int signal_number,
+                  std::function<void()> before_signal = {})
+      : memory_(std::move(bytes)),
+        signal_number_(signal_number),
+        before_signal_(std::move(before_signal)) {}
   size_t read(uint8_t* into, size_t size, core::Status* error) override {
-    if (rewound_) raise(signal_number_);
+    if (rewound_) {
+      if (before_signal_) before_signal_();
+      raise(signal_number_);
+    }
     return memory_.read(into, size, error);
   }
   core::Status rewind() override {
@@ -161,33 +201,27 @@ class SignalledSource : public core::ByteSource {
  private:
   core::MemorySource memory_;
   int signal_number_;
+  std::function<void()> before_signal_;
   bool rewound_ = false;
 };
 
-class CopySignalTest : public ::testing::TestWithParam<int> {};
-
-// ORBSIFT's copy of a capture, stopped by a signal while its scratch copy
-// stands in WOD/PACSAT: the program ends by the signal and the scratch copy
-// is gone. The filing runs in a child of this process, on the console and
-// the signal handling of a running program.
-TEST_P(CopySignalTest, RemovesTheScratchCopy) {
-  noCoreFiles();
-  ScopedTempDir dir;
+// Files the capture 04191305.16R into WOD/PACSAT in a child that a signal
+// ends while its scratch copy is written; `before_signal` runs in the child
+// just ahead of the signal. The filing runs on the console and the signal
+// handling of a running program. Returns the child's wait status.
+int fileStoppedCopy(const std::string& dir, int signal_number,
+                    std::function<void()> before_signal = {}) {
   const std::string capture = CaptureBuilder().wodch("PACSAT", {1}).take();
-  ASSERT_EQ(mkdir(dir.file("WOD").c_str(), 0755), 0);
-  ASSERT_EQ(mkdir(dir.file("WOD/PACSAT").c_str(), 0755), 0);
-  test_support::writeFile(dir.file("WOD/PACSAT/04191305.16R"), "earlier");
-  const Snapshot before = faults::takeSnapshot(dir.path());
-
   const pid_t child = fork();
   if (child == 0) {
     test_support::useDefaultSignals();
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, STDOUT_FILENO);
-    if (chdir(dir.path().c_str()) != 0) _exit(2);
+    if (chdir(dir.c_str()) != 0) _exit(2);
     std::unique_ptr<core::Console> console = core::makeSystemConsole();
     core::CaptureStream stream(core::kShortHeaderCapacity);
-    stream.open(std::make_unique<SignalledSource>(capture, GetParam()));
+    stream.open(std::make_unique<SignalledSource>(capture, signal_number,
+                                                  std::move(before_signal)));
     wod::WodChannelList list;
     sift::WodTree tree;
     sift::WodSummaries summaries;
@@ -196,14 +230,55 @@ TEST_P(CopySignalTest, RemovesTheScratchCopy) {
                       &filing);
     _exit(3);  // the signal did not end it
   }
-  ASSERT_GT(child, 0);
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << WEXITSTATUS(status);
-  EXPECT_EQ(WTERMSIG(status), GetParam());
-  const Snapshot after = faults::takeSnapshot(dir.path());
+  if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+  return status;
+}
+
+class CopySignalTest : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    noCoreFiles();
+    ASSERT_EQ(mkdir(dir_.file("WOD").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(pacsat_.c_str(), 0755), 0);
+  }
+  void expectEndedBySignal(int status) {
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), GetParam());
+  }
+  ScopedTempDir dir_;
+  const std::string pacsat_ = dir_.file("WOD/PACSAT");
+};
+
+// ORBSIFT's copy of a capture, stopped by a signal while its scratch copy
+// stands in WOD/PACSAT: the program ends by the signal and the scratch copy
+// is gone.
+TEST_P(CopySignalTest, RemovesTheScratchCopy) {
+  test_support::writeFile(pacsat_ + "/04191305.16R", "earlier");
+  const Snapshot before = faults::takeSnapshot(dir_.path());
+  expectEndedBySignal(fileStoppedCopy(dir_.path(), GetParam()));
+  const Snapshot after = faults::takeSnapshot(dir_.path());
   faults::expectNothingLost(before, after);
   EXPECT_EQ(after.size(), before.size());
+}
+
+// The scratch copy is renamed away and another file put under its name
+// before the signal comes: neither is removed.
+TEST_P(CopySignalTest, LeavesAFilePutUnderTheScratchName) {
+  expectEndedBySignal(fileStoppedCopy(dir_.path(), GetParam(), [&] {
+    for (const std::string& name : test_support::listDir(pacsat_)) {
+      const std::string path = pacsat_ + "/" + name;
+      if (rename(path.c_str(), (pacsat_ + "/MINE.16R").c_str()) != 0) _exit(4);
+      const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      if (fd < 0 || write(fd, "precious", 8) != 8) _exit(5);
+      close(fd);
+    }
+  }));
+  const std::vector<std::string> names = test_support::listDir(pacsat_);
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0].rfind(".04191305.16R.", 0), 0u) << names[0];
+  EXPECT_EQ(readFile(pacsat_ + "/" + names[0]), "precious");
+  EXPECT_EQ(names[1], "MINE.16R");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CopySignalTest,
