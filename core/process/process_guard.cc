@@ -89,13 +89,13 @@ bool ignoredAtStart(int signal_number) {
   return old_action.sa_handler == SIG_IGN;
 }
 
-void install(int signal_number, void (*handler)(int), int flags,
+bool install(int signal_number, void (*handler)(int), int flags,
              const sigset_t& held) {
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_mask = held;
   action.sa_flags = flags;
-  sigaction(signal_number, &action, nullptr);
+  return sigaction(signal_number, &action, nullptr) == 0;
 }
 
 sigset_t endingAndStop() {
@@ -202,10 +202,11 @@ bool watchSignal(int signal_number) {
       g_guard.wake_write = wake[1];
     }
   }
-  g_guard.watched[signal_number] = true;
   sigset_t none;
   sigemptyset(&none);
-  install(signal_number, onWatched, SA_RESTART, none);
+  // SIGKILL and SIGSTOP cannot be caught.
+  if (!install(signal_number, onWatched, SA_RESTART, none)) return false;
+  g_guard.watched[signal_number] = true;
   return g_guard.wake_read >= 0;
 }
 
