@@ -75,7 +75,8 @@ Status TextWriter::close() {
   if (!fd_.valid()) return status_;
   flush();
   if (!fd_.close() && status_.ok()) status_ = Status::IoError(errno, name_);
-  unfinished_.release();
+  // A file that failed stays marked, so that discard() can still remove it.
+  if (status_.ok()) unfinished_.release();
   return status_;
 }
 

@@ -22,6 +22,8 @@
 #include "core/capture/capture_stream.h"
 #include "core/capture/frame_header.h"
 #include "core/console/console.h"
+#include "core/files/unfinished_files.h"
+#include "core/process/process_guard.h"
 #include "sift/wod_filing.h"
 #include "tests/faults/fault_support.h"
 #include "tests/support/test_dirs.h"
@@ -218,6 +220,7 @@ int fileStoppedCopy(const std::string& dir, int signal_number,
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, STDOUT_FILENO);
     if (chdir(dir.c_str()) != 0) _exit(2);
+    core::process::addCleanupHook(core::removeUnfinishedFiles);
     std::unique_ptr<core::Console> console = core::makeSystemConsole();
     core::CaptureStream stream(core::kShortHeaderCapacity);
     stream.open(std::make_unique<SignalledSource>(capture, signal_number,
