@@ -39,7 +39,8 @@ void removeIfSame(int dir_fd, const char* name, dev_t device, ino_t inode) {
 FatalSignalsHeld::FatalSignalsHeld() {
   sigset_t held;
   sigemptyset(&held);
-  for (int signal_number : kFatalSignals) sigaddset(&held, signal_number);
+  for (int signal_number : process::kEndingSignals)
+    sigaddset(&held, signal_number);
   sigprocmask(SIG_BLOCK, &held, &before_);
 }
 

@@ -12,11 +12,9 @@
 #include <string>
 #include <string_view>
 
-namespace core {
+#include "core/process/process_guard.h"
 
-// The signals that end a program with their own status, after the
-// terminal is put back and the unfinished files are removed.
-inline constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+namespace core {
 
 // Holds back SIGINT, SIGTERM, SIGHUP and SIGQUIT while it lives, so that a
 // file is never created without its mark (or marked before it exists).
