@@ -133,7 +133,7 @@ constexpr double kSiderealDay = 86164.0;
 constexpr double kVisibleAngle = 28.0;
 // Passes shorter than this (seconds, before the station's own margins)
 // are not captured.
-constexpr double kShortestPass = 630.0;
+constexpr double kShortestPass = 600.0;
 
 uint64_t mix(uint64_t a, uint64_t b) {
   return splitmix64(a * 0x9E3779B97F4A7C15ull + b + 0x632BE59BD9B4E019ull);
@@ -445,6 +445,7 @@ void add(MissionCounts& into, const MissionCounts& c) {
   into.wod_records_received += c.wod_records_received;
   into.call_sign_damage += c.call_sign_damage;
   into.frame_length_damage += c.frame_length_damage;
+  into.frame_length_tlm += c.frame_length_tlm;
   into.corrupt_data += c.corrupt_data;
   into.cut_frames += c.cut_frames;
   into.stray_pieces += c.stray_pieces;
@@ -864,6 +865,7 @@ class MissionGenerator {
       }
       c.bytes += static_cast<char>(kFend);
       ++c.counts.frame_length_damage;
+      if (frame.kind == Kind::kTlm) ++c.counts.frame_length_tlm;
       c.counts.corrupt_data += frame.kind == Kind::kTlm ? corrupt : 0;
       return false;
     }
@@ -970,6 +972,7 @@ void countLines(std::string& out, const std::string& prefix,
   line(out, prefix + "damaged", c.damaged());
   line(out, prefix + "damage.corrupt_data", c.corrupt_data);
   line(out, prefix + "damage.frame_length", c.frame_length_damage);
+  line(out, prefix + "damage.frame_length_tlm", c.frame_length_tlm);
   line(out, prefix + "damage.call_sign", c.call_sign_damage);
   line(out, prefix + "cut", c.cut_frames);
   line(out, prefix + "stray", c.stray_pieces);
@@ -1006,6 +1009,9 @@ std::string missionReportText(const MissionOptions& options,
                 t.frames(), t.tlm_distinct, t.status_distinct,
                 t.wod_distinct_records, t.tlm_conflicts + t.status_conflicts);
   std::string out = summary;
+  line(out, "days", static_cast<uint64_t>(options.days));
+  line(out, "stations", static_cast<uint64_t>(options.stations));
+  line(out, "seed", options.seed);
   countLines(out, "", t);
   for (int sat = 0; sat < kMissionSatellites; ++sat)
     countLines(out, std::string(missionSatelliteName(sat)) + ".",
@@ -1014,6 +1020,7 @@ std::string missionReportText(const MissionOptions& options,
     const std::string call = missionStationCall(static_cast<int>(s));
     line(out, call + ".files", report.stations[s].files);
     line(out, call + ".bytes", report.stations[s].bytes);
+    line(out, call + ".frames", report.stations[s].frames());
   }
   return out;
 }

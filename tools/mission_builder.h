@@ -54,6 +54,7 @@ struct MissionCounts {
   uint64_t wod_records_received = 0;
   uint64_t call_sign_damage = 0;     // frames with an illegal call sign
   uint64_t frame_length_damage = 0;  // frames over 254 bytes
+  uint64_t frame_length_tlm = 0;     // of them TLM (VALTAB's count)
   uint64_t corrupt_data = 0;         // TLM pairs of channels above 70
   uint64_t cut_frames = 0;           // last frames cut at loss of signal
   uint64_t stray_pieces = 0;         // stray bytes ended by a FEND
@@ -82,7 +83,7 @@ struct MissionCounts {
 struct MissionReport {
   MissionCounts total;
   std::array<MissionCounts, kMissionSatellites> satellites;
-  std::vector<MissionCounts> stations;  // only files and bytes
+  std::vector<MissionCounts> stations;  // no distinct counts
   // Conflicts asked for but not placed (a mission too small for them).
   uint64_t conflicts_missing = 0;
   // The downlink could not send as densely as frames_per_day asks.

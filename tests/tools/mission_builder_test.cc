@@ -73,7 +73,8 @@ struct Found {
   std::set<std::pair<std::string, std::string>> lists;
   std::map<Key, std::set<std::string>> tlm_files;  // which captures hold it
   std::map<Key, std::set<std::string>> record_files;
-  std::map<std::string, std::vector<int32_t>> tlm_times;  // by capture
+  // By capture: corrupt data, frame length, call sign, TLM frames.
+  std::map<std::string, std::vector<uint64_t>> per_file;
 };
 
 void readCapture(const std::string& path, const std::string& name,
@@ -91,6 +92,7 @@ void readCapture(const std::string& path, const std::string& name,
   // TLM, as VALTAB reads them: its damage counts are the file's.
   core::CountingReporter tlm_damage;
   tlm::TlmReading reading;
+  uint64_t tlm_frames = 0;
   walk([&] {
     core::walkAllFrames(
         stream, tlm_damage, core::FrameKind::kTlm, [&](core::CaptureStream& s) {
@@ -102,14 +104,15 @@ void readCapture(const std::string& path, const std::string& name,
           const Key key{reading.satellite_name, reading.seconds};
           found.tlm[key].insert(content);
           found.tlm_files[key].insert(name);
-          found.tlm_times[name].push_back(reading.seconds);
           ++n["tlm.received"];
+          ++tlm_frames;
           ++n[key.satellite + ".tlm.received"];
         });
   });
   n["damage.corrupt_data"] += tlm_damage.counts().corrupt_data;
   n["damage.call_sign"] += tlm_damage.counts().call_sign;
   n["damage.frame_length"] += tlm_damage.counts().frame_length;
+  n["damage.frame_length_tlm"] += tlm_damage.counts().frame_length;
 
   // STATUS: its walk adds the STATUS frames over length (two-address
   // frames never fail the length test in their address field).
@@ -130,6 +133,10 @@ void readCapture(const std::string& path, const std::string& name,
         });
   });
   n["damage.frame_length"] += status_damage.counts().frame_length;
+  found.per_file[name] = {
+      tlm_damage.counts().corrupt_data,
+      tlm_damage.counts().frame_length + status_damage.counts().frame_length,
+      tlm_damage.counts().call_sign, tlm_frames};
 
   // Every WODCH list, and the WOD records read with the first one.
   core::CountingReporter quiet;
@@ -247,6 +254,7 @@ TEST(MissionTest, PrintsTheCountsAnArchiveMustEndWith) {
                                    "wod.records_received",
                                    "damage.corrupt_data",
                                    "damage.frame_length",
+                                   "damage.frame_length_tlm",
                                    "damage.call_sign",
                                    "tlm.distinct",
                                    "tlm.conflicts",
@@ -270,6 +278,24 @@ TEST(MissionTest, PrintsTheCountsAnArchiveMustEndWith) {
         << key;
   }
   EXPECT_EQ(number(run.report, "conflicts"), 7u);
+
+  // Each file's damage, which an archive keeps with its reception.
+  MissionOptions options;
+  options.days = 4;
+  options.stations = 4;
+  options.seed = 11;
+  options.conflicts = 7;
+  size_t files = 0;
+  generateMission(options, [&](const MissionCapture& c) {
+    ++files;
+    const MissionCounts& m = *c.counts;
+    const std::vector<uint64_t> expected = {m.corrupt_data,
+                                            m.frame_length_damage,
+                                            m.call_sign_damage, m.tlm_received};
+    EXPECT_EQ(found.per_file.at(c.path), expected) << c.path;
+    return true;
+  });
+  EXPECT_EQ(files, found.per_file.size());
   EXPECT_EQ(number(run.report, "frames"),
             number(run.report, "tlm.received") +
                 number(run.report, "status.received") +
@@ -384,7 +410,9 @@ TEST(MissionTest, StationsCaptureRealisticPasses) {
     EXPECT_LE(files, 3 * 7) << station_satellite;
   }
   for (const auto& [path, t] : times) {
-    EXPECT_TRUE(std::is_sorted(t.begin(), t.end())) << path;
+    EXPECT_TRUE(std::adjacent_find(t.begin(), t.end(),
+                                   std::greater_equal<>()) == t.end())
+        << path << ": TLM times not strictly increasing";
     const int32_t minutes = (t.back() - t.front()) / 60;
     EXPECT_GE(minutes, 8) << path;
     EXPECT_LE(minutes, 15) << path;
