@@ -212,15 +212,17 @@ class PassPlanner {
     if (!all && end >= horizon) return false;
     pass->begin = pending_[0].aos;
     pass->end = end;
-    pass->windows.assign(pending_.begin(), pending_.begin() + count);
-    pending_.erase(pending_.begin(), pending_.begin() + count);
+    const auto settled = pending_.begin() + static_cast<std::ptrdiff_t>(count);
+    pass->windows.assign(pending_.begin(), settled);
+    pending_.erase(pending_.begin(), settled);
     return true;
   }
 
   void addOrbit(int64_t node) {
     const double period = orbit_.period;
     const double node_longitude =
-        orbit_.first_longitude - 360.0 * period / kSiderealDay * n_;
+        orbit_.first_longitude -
+        360.0 * period / kSiderealDay * static_cast<double>(n_);
     for (int s = 0; s < options_.stations; ++s) {
       const Station& st = kStations[s];
       for (int track = 0; track < 2; ++track) {
@@ -492,7 +494,8 @@ class MissionGenerator {
     if (options_.frames_per_day > 0 && pass_seconds > 0) {
       // Some frames are lost at every station that hears them.
       const double per_second = static_cast<double>(options_.frames_per_day) *
-                                options_.days / pass_seconds / 0.97;
+                                options_.days /
+                                static_cast<double>(pass_seconds) / 0.97;
       tlm = per_second * 8 / 9;
       status = per_second / 9;
       if (tlm > 1) {
@@ -547,10 +550,10 @@ class MissionGenerator {
       wod.epoch_start = wod.origin;
       wod.list = newList(list_rng, s, {});
       wod.next_change = options_.start + changeGap(list_rng);
-      wod.records_seen.assign(
-          static_cast<size_t>(
-              (options_.days + 4) * 86400 / kRecordSeconds / 64 + 1),
-          0);
+      wod.records_seen.assign((static_cast<size_t>(options_.days) + 4) * 86400 /
+                                      kRecordSeconds / 64 +
+                                  1,
+                              0);
     }
     MissionCounts& sc = report_.satellites[sat];
 
@@ -699,7 +702,7 @@ class MissionGenerator {
   }
 
   static int64_t changeGap(Random& rng) {
-    return 2 * 86400 + static_cast<int64_t>(rng.below(5 * 86400));
+    return int64_t{2} * 86400 + rng.below(5 * 86400);
   }
 
   static std::vector<int> newList(Random& rng, const Satellite& s,
@@ -712,7 +715,7 @@ class MissionGenerator {
       for (int i = 0; i < count; ++i) {
         const size_t k = rng.below(static_cast<uint32_t>(pool.size()));
         list.push_back(pool[k]);
-        pool.erase(pool.begin() + k);
+        pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(k));
       }
       if (list != old) return list;
     }
@@ -834,7 +837,7 @@ class MissionGenerator {
     if (rng.oneIn(700)) {
       // An illegal character in one of the two calls.
       std::string bad = frame.bytes;
-      const int at = rng.below(12);
+      const int at = rng.between(0, 11);
       const int c7 =
           rng.oneIn(2) ? rng.between(0x01, 0x1F) : rng.between(0x7B, 0x7F);
       bad[2 + (at < 6 ? at : at + 1)] = static_cast<char>(c7 << 1);

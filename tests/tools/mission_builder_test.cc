@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -16,6 +17,7 @@
 #include "core/capture/capture_stream.h"
 #include "core/capture/damage_reporter.h"
 #include "core/capture/frame_header.h"
+#include "core/capture/spacecraft_clock.h"
 #include "status/status_frames.h"
 #include "tests/support/test_dirs.h"
 #include "tlm/tlm_frames.h"
@@ -56,6 +58,14 @@ std::string listText(const wod::WodChannelList& list) {
   std::string text;
   for (int i = 0; i < list.count; ++i)
     text += wod::channelIdText(list.ids[i]) + " ";
+  return text;
+}
+
+std::string isoTime(int32_t seconds) {
+  const core::SpacecraftTime t = core::toCalendar(seconds);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", t.year,
+                t.month, t.day, t.hour, t.minute, t.second);
   return text;
 }
 
@@ -302,8 +312,13 @@ TEST(MissionTest, PrintsTheCountsAnArchiveMustEndWith) {
                 number(run.report, "wodch.received") +
                 number(run.report, "wod.received"));
   EXPECT_EQ(number(run.report, "DOVE.wod.received"), 0u);
-  EXPECT_EQ(run.report["first"],
-            "1992-01-01T" + run.report["first"].substr(11, 9));
+  // The span of the distinct TLM and STATUS frames.
+  std::set<int32_t> times;
+  for (const auto* frames : {&found.tlm, &found.status})
+    for (const auto& [key, contents] : *frames) times.insert(key.time);
+  ASSERT_FALSE(times.empty());
+  EXPECT_EQ(run.report["first"], isoTime(*times.begin()));
+  EXPECT_EQ(run.report["last"], isoTime(*times.rbegin()));
 
   // A mission of this size has every kind of damage, and the overlaps and
   // repeats an archive is for.
@@ -311,15 +326,15 @@ TEST(MissionTest, PrintsTheCountsAnArchiveMustEndWith) {
                           "damage.call_sign", "cut", "stray", "escaped"})
     EXPECT_GT(number(run.report, key), 0u) << key;
   size_t shared = 0, alone = 0;
-  for (const auto& [key, files] : found.tlm_files)
-    (files.size() > 1 ? shared : alone) += 1;
+  for (const auto& [key, holders] : found.tlm_files)
+    (holders.size() > 1 ? shared : alone) += 1;
   EXPECT_GT(shared, found.tlm_files.size() / 10);
   EXPECT_GT(alone, found.tlm_files.size() / 10);
   size_t resent = 0;
-  for (const auto& [key, files] : found.record_files) {
+  for (const auto& [key, holders] : found.record_files) {
     // Captures of different passes: another minute in the name.
     std::set<std::string> minutes;
-    for (const std::string& f : files)
+    for (const std::string& f : holders)
       minutes.insert(fs::path(f).filename().string().substr(0, 8));
     resent += minutes.size() > 1;
   }
@@ -460,8 +475,9 @@ TEST(MissionTest, DensityScalesTheDistinctFrames) {
   options.frames_per_day = 15000;
   const MissionReport report =
       generateMission(options, [](const MissionCapture&) { return true; });
-  const double per_day =
-      (report.total.tlm_distinct + report.total.status_distinct) / 2.0;
+  const double per_day = static_cast<double>(report.total.tlm_distinct +
+                                             report.total.status_distinct) /
+                         2;
   EXPECT_GT(per_day, 15000 * 0.9);
   EXPECT_LT(per_day, 15000 * 1.1);
   EXPECT_FALSE(report.density_capped);
