@@ -495,7 +495,7 @@ class MissionGenerator {
       // Some frames are lost at every station that hears them.
       const double per_second = static_cast<double>(options_.frames_per_day) *
                                 options_.days /
-                                static_cast<double>(pass_seconds) / 0.97;
+                                static_cast<double>(pass_seconds) / 0.96;
       tlm = per_second * 8 / 9;
       status = per_second / 9;
       if (tlm > 1) {
