@@ -437,21 +437,45 @@ Civil civil(int64_t t) {
                static_cast<int>(rest / 60 % 60)};
 }
 
-void add(MissionCounts& into, const MissionCounts& c) {
-  into.files += c.files;
-  into.bytes += c.bytes;
-  into.tlm_received += c.tlm_received;
-  into.status_received += c.status_received;
-  into.wodch_received += c.wodch_received;
-  into.wod_received += c.wod_received;
-  into.wod_records_received += c.wod_records_received;
-  into.call_sign_damage += c.call_sign_damage;
-  into.frame_length_damage += c.frame_length_damage;
-  into.frame_length_tlm += c.frame_length_tlm;
-  into.corrupt_data += c.corrupt_data;
-  into.cut_frames += c.cut_frames;
-  into.stray_pieces += c.stray_pieces;
-  into.escaped_bytes += c.escaped_bytes;
+// The counts each capture adds to its satellite's, its station's and the
+// mission's, and those a satellite finds once; each under its key.
+struct CountField {
+  const char* key;
+  uint64_t MissionCounts::*member;
+};
+constexpr CountField kCaptureFields[] = {
+    {"files", &MissionCounts::files},
+    {"bytes", &MissionCounts::bytes},
+    {"tlm.received", &MissionCounts::tlm_received},
+    {"status.received", &MissionCounts::status_received},
+    {"wodch.received", &MissionCounts::wodch_received},
+    {"wod.received", &MissionCounts::wod_received},
+    {"wod.records_received", &MissionCounts::wod_records_received},
+    {"damage.corrupt_data", &MissionCounts::corrupt_data},
+    {"damage.frame_length", &MissionCounts::frame_length_damage},
+    {"damage.frame_length_tlm", &MissionCounts::frame_length_tlm},
+    {"damage.call_sign", &MissionCounts::call_sign_damage},
+    {"cut", &MissionCounts::cut_frames},
+    {"stray", &MissionCounts::stray_pieces},
+    {"escaped", &MissionCounts::escaped_bytes},
+};
+constexpr CountField kDistinctFields[] = {
+    {"passes", &MissionCounts::passes},
+    {"tlm.distinct", &MissionCounts::tlm_distinct},
+    {"tlm.conflicts", &MissionCounts::tlm_conflicts},
+    {"tlm.distinct_bytes", &MissionCounts::tlm_distinct_bytes},
+    {"status.distinct", &MissionCounts::status_distinct},
+    {"status.conflicts", &MissionCounts::status_conflicts},
+    {"status.distinct_bytes", &MissionCounts::status_distinct_bytes},
+    {"wod.distinct_records", &MissionCounts::wod_distinct_records},
+    {"wod.distinct_record_bytes", &MissionCounts::wod_distinct_record_bytes},
+    {"wodch.distinct_lists", &MissionCounts::wodch_distinct_lists},
+};
+
+template <size_t N>
+void add(MissionCounts& into, const MissionCounts& c,
+         const CountField (&fields)[N]) {
+  for (const CountField& f : fields) into.*f.member += c.*f.member;
 }
 
 // Generates the passes of the mission one after the other.
@@ -512,16 +536,7 @@ class MissionGenerator {
   void addDistinct(const MissionCounts& s) {
     MissionCounts& t = report_.total;
     const bool first = t.tlm_distinct + t.status_distinct == 0;
-    t.tlm_distinct += s.tlm_distinct;
-    t.status_distinct += s.status_distinct;
-    t.tlm_conflicts += s.tlm_conflicts;
-    t.status_conflicts += s.status_conflicts;
-    t.tlm_distinct_bytes += s.tlm_distinct_bytes;
-    t.status_distinct_bytes += s.status_distinct_bytes;
-    t.wod_distinct_records += s.wod_distinct_records;
-    t.wod_distinct_record_bytes += s.wod_distinct_record_bytes;
-    t.wodch_distinct_lists += s.wodch_distinct_lists;
-    t.passes += s.passes;
+    add(t, s, kDistinctFields);
     if (s.tlm_distinct + s.status_distinct == 0) return;
     t.first_time = first ? s.first_time : std::min(t.first_time, s.first_time);
     t.last_time = first ? s.last_time : std::max(t.last_time, s.last_time);
@@ -687,9 +702,9 @@ class MissionGenerator {
       for (Capture& c : captures) {
         c.counts.files = 1;
         c.counts.bytes = c.bytes.size();
-        add(sc, c.counts);
-        add(report_.total, c.counts);
-        add(report_.stations[c.window.station], c.counts);
+        add(sc, c.counts, kCaptureFields);
+        add(report_.total, c.counts, kCaptureFields);
+        add(report_.stations[c.window.station], c.counts, kCaptureFields);
         const Civil d = civil(c.window.aos);
         char path[64];
         std::snprintf(path, sizeof path, "%s/%04d/%02d%02d%02d%02d.%s",
@@ -963,33 +978,13 @@ void line(std::string& out, const std::string& key, uint64_t value) {
 // The keys of one satellite's counts, or of the whole mission's.
 void countLines(std::string& out, const std::string& prefix,
                 const MissionCounts& c) {
-  line(out, prefix + "files", c.files);
-  line(out, prefix + "bytes", c.bytes);
-  line(out, prefix + "passes", c.passes);
+  for (const CountField& f : kCaptureFields)
+    line(out, prefix + f.key, c.*f.member);
   line(out, prefix + "frames", c.frames());
-  line(out, prefix + "tlm.received", c.tlm_received);
-  line(out, prefix + "status.received", c.status_received);
-  line(out, prefix + "wodch.received", c.wodch_received);
-  line(out, prefix + "wod.received", c.wod_received);
-  line(out, prefix + "wod.records_received", c.wod_records_received);
   line(out, prefix + "damaged", c.damaged());
-  line(out, prefix + "damage.corrupt_data", c.corrupt_data);
-  line(out, prefix + "damage.frame_length", c.frame_length_damage);
-  line(out, prefix + "damage.frame_length_tlm", c.frame_length_tlm);
-  line(out, prefix + "damage.call_sign", c.call_sign_damage);
-  line(out, prefix + "cut", c.cut_frames);
-  line(out, prefix + "stray", c.stray_pieces);
-  line(out, prefix + "escaped", c.escaped_bytes);
-  line(out, prefix + "tlm.distinct", c.tlm_distinct);
-  line(out, prefix + "tlm.conflicts", c.tlm_conflicts);
-  line(out, prefix + "tlm.distinct_bytes", c.tlm_distinct_bytes);
-  line(out, prefix + "status.distinct", c.status_distinct);
-  line(out, prefix + "status.conflicts", c.status_conflicts);
-  line(out, prefix + "status.distinct_bytes", c.status_distinct_bytes);
+  for (const CountField& f : kDistinctFields)
+    line(out, prefix + f.key, c.*f.member);
   line(out, prefix + "conflicts", c.tlm_conflicts + c.status_conflicts);
-  line(out, prefix + "wod.distinct_records", c.wod_distinct_records);
-  line(out, prefix + "wod.distinct_record_bytes", c.wod_distinct_record_bytes);
-  line(out, prefix + "wodch.distinct_lists", c.wodch_distinct_lists);
   if (c.tlm_distinct + c.status_distinct > 0) {
     out += prefix + "first " + isoTime(c.first_time) + "\n";
     out += prefix + "last " + isoTime(c.last_time) + "\n";
