@@ -814,8 +814,9 @@ class MissionGenerator {
       if (!inWindow(c, frame.time)) continue;
       if (!receive(c, frame, rng, tally, frame.corrupt == 0)) continue;
       ++tallies[tally].receivers;
+      // Spread over the pass, unless more are owed than one.
       if (placed_conflicts_ < conflicts_due_ && !tallies[tally].has_conflict &&
-          rng.oneIn(20)) {
+          (conflicts_due_ - placed_conflicts_ > 1 || rng.oneIn(20))) {
         // The same time again with other bytes: one value or status byte
         // differs.
         alt = frame;
