@@ -281,6 +281,7 @@ constexpr int32_t kRecordSeconds = 60;
 constexpr int kSurveyRecords = kSurveySeconds / kRecordSeconds;
 constexpr int kSurveysKept = 6;
 constexpr int32_t kWodchSeconds = 120;
+constexpr int64_t kPassGap = 600;
 
 enum class Kind { kTlm, kStatus, kWodch, kWod };
 
@@ -400,6 +401,10 @@ struct Capture {
   size_t last_start = 0;
   int64_t last_tally = -1;
   uint64_t last_escapes = 0;
+  // The times of its sound TLM and STATUS frames: the first, the last and
+  // the one before it (for a last frame that is cut).
+  uint64_t timed_frames = 0;
+  int64_t first_time = 0, last_time = 0, time_before_last = 0;
 };
 
 // A TLM or STATUS frame sent during the pass, and how many captures hold it
@@ -677,6 +682,8 @@ class MissionGenerator {
             --c.counts.status_received;
           c.counts.escaped_bytes -= c.last_escapes;
           ++c.counts.cut_frames;
+          --c.timed_frames;
+          c.last_time = c.time_before_last;
         }
       }
 
@@ -697,7 +704,7 @@ class MissionGenerator {
           ++sc.wodch_distinct_lists;
         }
       }
-      ++sc.passes;
+      countPasses(captures, sc);
 
       for (Capture& c : captures) {
         c.counts.files = 1;
@@ -903,6 +910,11 @@ class MissionGenerator {
     c.bytes += frame.bytes;
     c.counts.escaped_bytes += frame.escapes;
     c.counts.corrupt_data += frame.corrupt;
+    if (frame.kind == Kind::kTlm || frame.kind == Kind::kStatus) {
+      if (c.timed_frames++ == 0) c.first_time = frame.time;
+      c.time_before_last = c.last_time;
+      c.last_time = frame.time;
+    }
     switch (frame.kind) {
       case Kind::kTlm:
         ++c.counts.tlm_received;
@@ -921,6 +933,24 @@ class MissionGenerator {
   }
 
   static void commitLast(Capture& c) { c.last_tally = -1; }
+
+  // Passes as an archive sees them in the frames: the time spans of the
+  // captures' TLM and STATUS frames, those that overlap or lie less than
+  // kPassGap apart making one. The passes come in time order.
+  void countPasses(const std::vector<Capture>& captures, MissionCounts& sc) {
+    std::vector<std::pair<int64_t, int64_t>> spans;
+    for (const Capture& c : captures)
+      if (c.timed_frames > 0) spans.emplace_back(c.first_time, c.last_time);
+    std::sort(spans.begin(), spans.end());
+    for (const auto& [first, last] : spans) {
+      if (sc.passes == 0 || first > pass_end_ + kPassGap) {
+        ++sc.passes;
+        pass_end_ = last;
+      } else {
+        pass_end_ = std::max(pass_end_, last);
+      }
+    }
+  }
 
   void stray(Capture& c, Random& rng, int count) {
     commitLast(c);
@@ -943,6 +973,7 @@ class MissionGenerator {
   uint64_t conflicts_due_ = 0;
   uint64_t placed_conflicts_ = 0;
   int sat_of_pass_ = 0;
+  int64_t pass_end_ = 0;  // of the satellite's last pass so far
 };
 
 }  // namespace

@@ -70,7 +70,10 @@ struct MissionCounts {
   uint64_t wod_distinct_records = 0;       // (satellite, time, channel list)
   uint64_t wod_distinct_record_bytes = 0;  // 4 + samples each
   uint64_t wodch_distinct_lists = 0;
-  uint64_t passes = 0;     // passes that at least one station captured
+  // Passes as the frames show them: the time spans of the captures' TLM and
+  // STATUS frames of a satellite, those that overlap or lie less than 10
+  // minutes apart making one.
+  uint64_t passes = 0;
   int32_t first_time = 0;  // of the distinct TLM and STATUS frames
   int32_t last_time = 0;
 

@@ -83,6 +83,8 @@ struct Found {
   std::set<std::pair<std::string, std::string>> lists;
   std::map<Key, std::set<std::string>> tlm_files;  // which captures hold it
   std::map<Key, std::set<std::string>> record_files;
+  // The span of each capture's TLM and STATUS frames, by satellite.
+  std::map<std::string, std::vector<std::pair<int32_t, int32_t>>> spans;
   // By capture: corrupt data, frame length, call sign, TLM frames.
   std::map<std::string, std::vector<uint64_t>> per_file;
 };
@@ -103,6 +105,8 @@ void readCapture(const std::string& path, const std::string& name,
   core::CountingReporter tlm_damage;
   tlm::TlmReading reading;
   uint64_t tlm_frames = 0;
+  std::string timed_satellite;
+  std::vector<int32_t> times;  // of its TLM and STATUS frames
   walk([&] {
     core::walkAllFrames(
         stream, tlm_damage, core::FrameKind::kTlm, [&](core::CaptureStream& s) {
@@ -116,6 +120,8 @@ void readCapture(const std::string& path, const std::string& name,
           found.tlm_files[key].insert(name);
           ++n["tlm.received"];
           ++tlm_frames;
+          times.push_back(key.time);
+          timed_satellite = key.satellite;
           ++n[key.satellite + ".tlm.received"];
         });
   });
@@ -139,10 +145,17 @@ void readCapture(const std::string& path, const std::string& name,
               [&](const statusdump::StatusFrame&) { complete = true; });
           if (!complete) return;
           found.status[{table.satellite_name, table.seconds}].insert(content);
+          times.push_back(table.seconds);
+          timed_satellite = table.satellite_name;
           ++n["status.received"];
         });
   });
   n["damage.frame_length"] += status_damage.counts().frame_length;
+  if (!times.empty()) {
+    found.spans[timed_satellite].emplace_back(
+        *std::min_element(times.begin(), times.end()),
+        *std::max_element(times.begin(), times.end()));
+  }
   found.per_file[name] = {
       tlm_damage.counts().corrupt_data,
       tlm_damage.counts().frame_length + status_damage.counts().frame_length,
@@ -219,6 +232,18 @@ Found readMission(const std::string& dir) {
     ++n[satellite + ".wodch.distinct_lists"];
   }
   n["conflicts"] = n["tlm.conflicts"] + n["status.conflicts"];
+  // Spans less than 10 minutes apart are one pass.
+  for (auto& [satellite, spans] : found.spans) {
+    std::sort(spans.begin(), spans.end());
+    int32_t end = 0;
+    for (size_t i = 0; i < spans.size(); ++i) {
+      if (i == 0 || spans[i].first > end + 600) {
+        ++n["passes"];
+        ++n[satellite + ".passes"];
+      }
+      end = std::max(i == 0 ? spans[i].second : end, spans[i].second);
+    }
+  }
   return found;
 }
 
@@ -257,6 +282,7 @@ TEST(MissionTest, PrintsTheCountsAnArchiveMustEndWith) {
 
   std::vector<std::string> keys = {"files",
                                    "bytes",
+                                   "passes",
                                    "tlm.received",
                                    "status.received",
                                    "wodch.received",
@@ -277,8 +303,9 @@ TEST(MissionTest, PrintsTheCountsAnArchiveMustEndWith) {
                                    "wodch.distinct_lists"};
   for (const char* sat : {"PACSAT", "DOVE", "WEBER", "LUSAT"}) {
     for (const char* key :
-         {"tlm.received", "tlm.distinct", "tlm.conflicts", "status.distinct",
-          "status.conflicts", "wod.distinct_records", "wodch.distinct_lists"})
+         {"passes", "tlm.received", "tlm.distinct", "tlm.conflicts",
+          "status.distinct", "status.conflicts", "wod.distinct_records",
+          "wodch.distinct_lists"})
       keys.push_back(std::string(sat) + "." + key);
   }
   for (const std::string& key : keys) {
