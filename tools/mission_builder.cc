@@ -339,10 +339,6 @@ void appendTime(std::string& s, int64_t t) {
   for (int i = 0; i < 4; ++i) s += static_cast<char>((u >> (8 * i)) & 0xFF);
 }
 
-uint8_t clampByte(double v) {
-  return static_cast<uint8_t>(std::clamp(std::lround(v), 0l, 255l));
-}
-
 // Channel values of a satellite at a time: the orbit's sun and warmth
 // curves, and a count of noise.
 class Telemetry {
@@ -350,29 +346,55 @@ class Telemetry {
   Telemetry(const Satellite& sat, const Orbit& orbit, uint64_t seed)
       : sat_(sat), orbit_(orbit), seed_(seed) {}
 
+  // Every TLM channel at time t.
   void values(int64_t t, uint8_t* out) const {
-    const double angle = 2 * std::numbers::pi *
-                         static_cast<double>(t - orbit_.first_node) /
-                         orbit_.period;
-    const double sun = std::sin(angle), warmth = std::cos(angle);
-    uint64_t noise = mix(seed_, t, 0x7E1E);
-    for (size_t ch = 0; ch < sat_.nominal.size(); ++ch, noise >>= 2) {
-      static constexpr int kNoise[4] = {-1, 0, 0, 1};
-      out[ch] = clampByte(sat_.nominal[ch] + sat_.sun[ch] * sun +
-                          sat_.warmth[ch] * warmth + kNoise[noise & 3]);
+    const Curves k = curves(t);
+    const uint64_t noise = mix(seed_, t, 0x7E1E);
+    for (size_t ch = 0; ch < sat_.nominal.size(); ++ch)
+      out[ch] = value(ch, k, noise);
+  }
+  // A WOD record's samples: the channels' values at its time; FF counts
+  // memory errors, IDs beyond the TLM channels read a sensor of their own.
+  void samples(const std::vector<int>& ids, int64_t t, std::string& out) const {
+    const Curves k = curves(t);
+    const uint64_t noise = mix(seed_, t, 0x7E1E);
+    for (int id : ids) {
+      uint8_t v;
+      if (id == 0xFF)
+        v = static_cast<uint8_t>(t / 3600);
+      else if (static_cast<size_t>(id) < sat_.nominal.size())
+        v = value(static_cast<size_t>(id), k, noise);
+      else
+        v = static_cast<uint8_t>(0x60 + mix(seed_, t, id) % 0x70);
+      out += static_cast<char>(v);
     }
   }
-  uint8_t sample(int id, int64_t t) const {
-    if (id == 0xFF) return static_cast<uint8_t>(t / 3600);  // EDAC errors
-    if (static_cast<size_t>(id) < sat_.nominal.size()) {
-      uint8_t v[64];
-      values(t, v);
-      return v[id];
-    }
-    return static_cast<uint8_t>(0x60 + mix(seed_, t, id) % 0x70);
+  uint8_t value(size_t ch, int64_t t) const {
+    return value(ch, curves(t), mix(seed_, t, 0x7E1E));
   }
 
  private:
+  // Sine and cosine of the orbit angle, in 1024ths.
+  struct Curves {
+    int sun, warmth;
+  };
+  Curves curves(int64_t t) const {
+    const double angle = 2 * std::numbers::pi *
+                         static_cast<double>(t - orbit_.first_node) /
+                         orbit_.period;
+    return Curves{static_cast<int>(std::lround(std::sin(angle) * 1024)),
+                  static_cast<int>(std::lround(std::cos(angle) * 1024))};
+  }
+  // Two bits of `noise` per channel move it by a count.
+  uint8_t value(size_t ch, Curves k, uint64_t noise) const {
+    static constexpr int kNoise[4] = {-1, 0, 0, 1};
+    const int v =
+        sat_.nominal[ch] +
+        ((sat_.sun[ch] * k.sun + sat_.warmth[ch] * k.warmth + 512) >> 10) +
+        kNoise[(noise >> (2 * ch)) & 3];
+    return static_cast<uint8_t>(std::clamp(v, 0, 255));
+  }
+
   const Satellite& sat_;
   Orbit orbit_;
   uint64_t seed_;
@@ -752,8 +774,8 @@ class MissionGenerator {
         static_cast<uint8_t>(up),
         static_cast<uint8_t>(up >> 8),
         static_cast<uint8_t>(up >> 16),
-        static_cast<uint8_t>(0x80 | (telemetry.sample(0x13, t) > 0x60 ? 1 : 0)),
-        telemetry.sample(0x16, t),
+        static_cast<uint8_t>(0x80 | (telemetry.value(0x13, t) > 0x60 ? 1 : 0)),
+        telemetry.value(0x16, t),
         0xA5,
         static_cast<uint8_t>((t - boot) / 86400),
         0x00,
@@ -789,8 +811,7 @@ class MissionGenerator {
          ++r) {
       const int64_t rt = wod.origin + r * kRecordSeconds;
       appendTime(frame.info, rt);
-      for (int id : wod.list)
-        frame.info += static_cast<char>(telemetry.sample(id, rt));
+      telemetry.samples(wod.list, rt, frame.info);
     }
     return true;
   }
