@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <numbers>
 
+#include "core/capture/spacecraft_clock.h"
 #include "tools/capture_builder.h"
 #include "tools/seeded_random.h"
 
@@ -334,11 +335,6 @@ class FrameEncoder {
   std::vector<std::string> headers_;
 };
 
-void appendTime(std::string& s, int64_t t) {
-  const uint32_t u = static_cast<uint32_t>(t);
-  for (int i = 0; i < 4; ++i) s += static_cast<char>((u >> (8 * i)) & 0xFF);
-}
-
 // Channel values of a satellite at a time: the orbit's sun and warmth
 // curves, and a count of noise.
 class Telemetry {
@@ -438,31 +434,6 @@ struct Tally {
   int receivers = 0;
   bool has_conflict = false;
 };
-
-struct Civil {
-  int year, month, day, hour, minute;
-};
-
-Civil civil(int64_t t) {
-  int64_t days = t / 86400;
-  int64_t rest = t % 86400;
-  if (rest < 0) {
-    rest += 86400;
-    --days;
-  }
-  // Days since 1970-01-01 to a proleptic Gregorian date.
-  const int64_t z = days + 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  const int year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
-  return Civil{year, month, day, static_cast<int>(rest / 3600),
-               static_cast<int>(rest / 60 % 60)};
-}
 
 // The counts each capture adds to its satellite's, its station's and the
 // mission's, and those a satellite finds once; each under its key.
@@ -652,7 +623,7 @@ class MissionGenerator {
           frame.time = t;
           telemetry.values(t, values);
           frame.info.clear();
-          appendTime(frame.info, t);
+          frame.info += timeField(static_cast<int32_t>(t));
           for (size_t ch = 0; ch < s.nominal.size(); ++ch) {
             frame.info += static_cast<char>(ch);
             frame.info += static_cast<char>(values[ch]);
@@ -675,7 +646,7 @@ class MissionGenerator {
           frame.kind = Kind::kStatus;
           frame.time = t;
           frame.info.clear();
-          appendTime(frame.info, t);
+          frame.info += timeField(static_cast<int32_t>(t));
           statusBytes(s, sat, t, boot, telemetry, frame.info);
           frame.corrupt = 0;
           encoder.encode(frame);
@@ -734,7 +705,8 @@ class MissionGenerator {
         add(sc, c.counts, kCaptureFields);
         add(report_.total, c.counts, kCaptureFields);
         add(report_.stations[c.window.station], c.counts, kCaptureFields);
-        const Civil d = civil(c.window.aos);
+        const core::SpacecraftTime d =
+            core::toCalendar(static_cast<int32_t>(c.window.aos));
         char path[64];
         std::snprintf(path, sizeof path, "%s/%04d/%02d%02d%02d%02d.%s",
                       kStations[c.window.station].call, d.year, d.month, d.day,
@@ -810,7 +782,7 @@ class MissionGenerator {
     for (int64_t r = frame.first_record; r < frame.first_record + frame.records;
          ++r) {
       const int64_t rt = wod.origin + r * kRecordSeconds;
-      appendTime(frame.info, rt);
+      frame.info += timeField(static_cast<int32_t>(rt));
       telemetry.samples(wod.list, rt, frame.info);
     }
     return true;
@@ -1012,12 +984,11 @@ MissionReport generateMission(const MissionOptions& options,
 
 namespace {
 
-std::string isoTime(int64_t t) {
-  const Civil d = civil(t);
+std::string isoTime(int32_t t) {
+  const core::SpacecraftTime d = core::toCalendar(t);
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", d.year,
-                d.month, d.day, d.hour, d.minute,
-                static_cast<int>(((t % 60) + 60) % 60));
+                d.month, d.day, d.hour, d.minute, d.second);
   return text;
 }
 
