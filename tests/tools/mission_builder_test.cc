@@ -17,7 +17,6 @@
 #include "core/capture/capture_stream.h"
 #include "core/capture/damage_reporter.h"
 #include "core/capture/frame_header.h"
-#include "core/capture/spacecraft_clock.h"
 #include "status/status_frames.h"
 #include "tests/support/test_dirs.h"
 #include "tlm/tlm_frames.h"
@@ -61,12 +60,15 @@ std::string listText(const wod::WodChannelList& list) {
   return text;
 }
 
-std::string isoTime(int32_t seconds) {
-  const core::SpacecraftTime t = core::toCalendar(seconds);
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", t.year,
-                t.month, t.day, t.hour, t.minute, t.second);
-  return text;
+// "1992-01-01T00:06:25Z" as seconds; -1 when it is not such a time.
+int64_t secondsOf(const std::string& iso) {
+  int y, mo, d, h, mi, sec;
+  char z;
+  if (std::sscanf(iso.c_str(), "%d-%d-%dT%d:%d:%d%c", &y, &mo, &d, &h, &mi,
+                  &sec, &z) != 7 ||
+      z != 'Z' || iso.size() != 20)
+    return -1;
+  return utcSeconds(y, mo, d, h, mi, sec);
 }
 
 struct Key {
@@ -344,8 +346,8 @@ TEST(MissionTest, PrintsTheCountsAnArchiveMustEndWith) {
   for (const auto* frames : {&found.tlm, &found.status})
     for (const auto& [key, contents] : *frames) times.insert(key.time);
   ASSERT_FALSE(times.empty());
-  EXPECT_EQ(run.report["first"], isoTime(*times.begin()));
-  EXPECT_EQ(run.report["last"], isoTime(*times.rbegin()));
+  EXPECT_EQ(secondsOf(run.report["first"]), *times.begin());
+  EXPECT_EQ(secondsOf(run.report["last"]), *times.rbegin());
 
   // A mission of this size has every kind of damage, and the overlaps and
   // repeats an archive is for.
