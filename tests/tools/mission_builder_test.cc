@@ -274,13 +274,17 @@ uint64_t number(const std::map<std::string, std::string>& report,
   return it == report.end() ? 0 : std::stoull(it->second);
 }
 
-TEST(MissionTest, PrintsTheCountsAnArchiveMustEndWith) {
-  MissionRun run;
+// Runs make_capture for a mission and checks every count it prints, and
+// each capture's damage, against what the readers find.
+void expectCountsFound(const MissionOptions& options, MissionRun& run,
+                       Found& found) {
   runMission(
-      {"--days", "4", "--stations", "4", "--seed", "11", "--conflicts", "7"},
+      {"--days", std::to_string(options.days), "--stations",
+       std::to_string(options.stations), "--seed", std::to_string(options.seed),
+       "--conflicts", std::to_string(options.conflicts)},
       run);
   ASSERT_EQ(run.exit_code, 0);
-  const Found found = readMission(run.dir);
+  found = readMission(run.dir);
 
   std::vector<std::string> keys = {"files",
                                    "bytes",
@@ -316,14 +320,9 @@ TEST(MissionTest, PrintsTheCountsAnArchiveMustEndWith) {
               it == found.counts.end() ? 0 : it->second)
         << key;
   }
-  EXPECT_EQ(number(run.report, "conflicts"), 7u);
+  EXPECT_EQ(number(run.report, "conflicts"), options.conflicts);
 
   // Each file's damage, which an archive keeps with its reception.
-  MissionOptions options;
-  options.days = 4;
-  options.stations = 4;
-  options.seed = 11;
-  options.conflicts = 7;
   size_t files = 0;
   generateMission(options, [&](const MissionCapture& c) {
     ++files;
@@ -348,6 +347,23 @@ TEST(MissionTest, PrintsTheCountsAnArchiveMustEndWith) {
   ASSERT_FALSE(times.empty());
   EXPECT_EQ(secondsOf(run.report["first"]), *times.begin());
   EXPECT_EQ(secondsOf(run.report["last"]), *times.rbegin());
+}
+
+MissionOptions missionOf(int days, int stations, uint64_t seed,
+                         uint64_t conflicts) {
+  MissionOptions options;
+  options.days = days;
+  options.stations = stations;
+  options.seed = seed;
+  options.conflicts = conflicts;
+  return options;
+}
+
+TEST(MissionTest, PrintsTheCountsAnArchiveMustEndWith) {
+  MissionRun run;
+  Found found;
+  expectCountsFound(missionOf(4, 4, 11, 7), run, found);
+  if (HasFatalFailure()) return;
 
   // A mission of this size has every kind of damage, and the overlaps and
   // repeats an archive is for.
@@ -370,6 +386,13 @@ TEST(MissionTest, PrintsTheCountsAnArchiveMustEndWith) {
   EXPECT_GT(resent, found.record_files.size() / 2);
   // Lists change now and then: more lists than satellites with WOD.
   EXPECT_GT(number(run.report, "wodch.distinct_lists"), 3u);
+}
+
+TEST(MissionTest, ManyConflictsAreAllPlaced) {
+  // More conflicts than passes: several in a pass, and still exact.
+  MissionRun run;
+  Found found;
+  expectCountsFound(missionOf(1, 2, 3, 400), run, found);
 }
 
 TEST(MissionTest, SameOptionsSameBytes) {
