@@ -217,7 +217,11 @@ TEST(KeyDecoderTerminalTest, ASplitSequenceIsNoMenuKey) {
                            {"keys=3"}, dir.path());
   ASSERT_TRUE(run.waitFor(
       [&](const std::string&) { return test_support::inKeyMode(run); }));
-  typeWithGaps(run, {{0, "\x1b"}, {60, "O"}, {100, "B"}, {0, "z"}});
+  // The lone Esc is seen as a key before the O comes, however slow the
+  // machine: the O is sent once the probe has shown it.
+  run.send("\x1b");
+  ASSERT_TRUE(run.waitFor("key=chr:1b")) << run.output();
+  typeWithGaps(run, {{0, "O"}, {100, "B"}, {0, "z"}});
   EXPECT_EQ(run.wait(), 0);
   test_support::VtScreen screen(run.output());
   EXPECT_EQ(screen.rowText(1), "key=chr:1b") << screen.screenText();
