@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -617,6 +618,10 @@ Outcome TableScanner::open(std::string_view path) {
   name_ = std::string(path);
   bool not_regular = false;
   core::Status status = lines_.open(path, &not_regular);
+  if (status.exitCode() == EISDIR) {
+    return Outcome::Failure(kExitNoInput,
+                            name_ + ": a directory, not a regular file");
+  }
   if (!status.ok()) return Outcome::From(status);
   if (not_regular) {
     return Outcome::Failure(kExitNoInput, name_ + ": not a regular file");

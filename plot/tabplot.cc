@@ -138,6 +138,7 @@ std::string sourceText(const Survey& survey, int64_t bad_rows,
 
 const char* usageText() {
   return "Usage: tabplot [options] TABLE [OUT.SVG]\n"
+         "       tabplot [options] - OUT.SVG\n"
          "Draws a table of ORBTAB or VALTAB (space, comma or tab delimited, "
          "also\n"
          "one saved again by a spreadsheet as CSV) as an SVG picture: one "
@@ -146,7 +147,9 @@ const char* usageText() {
          "is\n"
          "written beside the table, named like it with the extension .SVG. "
          "An\n"
-         "existing file is never replaced.\n"
+         "existing file is never replaced. TABLE may also be an export of "
+         "SATDB\n"
+         "(CSV or TSV); - reads the table from standard input.\n"
          "\n"
          "Options:\n"
          "  --channels LIST  draw only these channels, in this order: numbers "
@@ -184,6 +187,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   bool options_end = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    if (!options_end && arg == "/?") {
+      line.action = Action::kHelp;
+      return line;
+    }
     if (options_end || arg.size() < 2 || arg[0] != '-') {
       names.push_back(arg);
       continue;
@@ -230,7 +237,19 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   if (names.empty()) return refuse("no table named");
   if (names.size() > 2) return refuse("one table and one picture at most");
   line.options.table = names[0];
-  if (names.size() == 2) line.options.output = names[1];
+  if (names.size() == 2) {
+    line.options.output = names[1];
+    std::string_view name = core::namePart(names[1]);
+    size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 ||
+        lowerCase(name.substr(dot)) != ".svg") {
+      // Never SVG bytes under a name that promises another format.
+      return refuse(names[1] +
+                    ": the picture is SVG; give it the extension .svg");
+    }
+  } else if (names[0] == kStandardInput) {
+    return refuse("a table on standard input (-) needs OUT.SVG named");
+  }
   line.action = Action::kRun;
   return line;
 }

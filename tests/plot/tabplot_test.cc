@@ -75,6 +75,10 @@ TEST_F(TabplotRun, HelpAndVersion) {
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_EQ(help.output.rfind("Usage: tabplot [options] TABLE [OUT.SVG]\n", 0),
             0u);
+  // The DOS programs' form of asking.
+  RunResult dos = run({"/?"});
+  EXPECT_EQ(dos.exit_code, 0);
+  EXPECT_EQ(dos.output, help.output);
   RunResult version = run({"--version"});
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.output, std::string("tabplot (Microsat telemetry tools) ") +
@@ -100,6 +104,13 @@ TEST_F(TabplotRun, RefusesABadCommandLineWithOneLine) {
        "panels"},
       {{"T.TXT", "A.SVG", "B.SVG"},
        "tabplot: one table and one picture at most"},
+      {{"T.TXT", "T.PNG"},
+       "tabplot: T.PNG: the picture is SVG; give it the extension .svg"},
+      {{"T.TXT", "pictures/T"},
+       "tabplot: pictures/T: the picture is SVG; give it the extension .svg"},
+      {{"T.TXT", ".svg"},
+       "tabplot: .svg: the picture is SVG; give it the extension .svg"},
+      {{"-"}, "tabplot: a table on standard input (-) needs OUT.SVG named"},
       {{"--channels", "3", "T.TXT"},
        "tabplot: --channels: no channel 3 (the table has 2: 1 Bat 1 V, 2 +5 "
        "Volt Bus)"},
@@ -140,6 +151,9 @@ TEST_F(TabplotRun, WritesBesideTheTableAndNeverOverAFile) {
   RunResult named = run({"pass/P920419.txt", "out.svg"});
   EXPECT_EQ(named.exit_code, 0) << named.output;
   EXPECT_EQ(readFile(file("out.svg")), picture);
+  // The extension in any case of letters.
+  EXPECT_EQ(run({"pass/P920419.txt", "Out2.Svg"}).exit_code, 0);
+  EXPECT_EQ(readFile(file("Out2.Svg")), picture);
 }
 
 TEST_F(TabplotRun, FailuresEndWithOneLineAndTheirCode) {
@@ -158,7 +172,8 @@ TEST_F(TabplotRun, FailuresEndWithOneLineAndTheirCode) {
   const Case cases[] = {
       {"MISSING.TXT", ENOENT,
        "I/O error 2 (No such file or directory): MISSING.TXT"},
-      {"DIR.TXT", EISDIR, "I/O error 21 (Is a directory): DIR.TXT"},
+      {"DIR.TXT", plot::kExitNoInput,
+       "DIR.TXT: a directory, not a regular file"},
       {"FIFO.TXT", plot::kExitNoInput, "FIFO.TXT: not a regular file"},
       {"FLAGS.TXT", plot::kExitNotTable,
        "FLAGS.TXT: not a table of ORBTAB or VALTAB: it is a status table of "
