@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/files/dos_files.h"
@@ -14,13 +15,49 @@ namespace {
 
 // Room for the longest line kept whole and a block read behind it.
 constexpr size_t kBufferSize = 4 * LineReader::kMaxLine;
+constexpr char kEndOfText = 26;
+
+ssize_t readSome(int fd, char* into, size_t size) {
+  for (;;) {
+    ssize_t n = ::read(fd, into, size);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+bool writeAll(int fd, const char* from, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, from, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    from += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// A scratch file in `directory` that has no name: O_TMPFILE, else a name
+// removed at once.
+int namelessFile(const std::string& directory) {
+  int fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) {
+    return fd;
+  }
+  std::string name = directory + "/tabplot.XXXXXX";
+  fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) ::unlink(name.c_str());
+  return fd;
+}
 
 }  // namespace
 
 LineReader::LineReader() : buffer_(new char[kBufferSize]) {}
 
 LineReader::~LineReader() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0 && owns_fd_ && fd_ != spool_fd_) ::close(fd_);
+  if (spool_fd_ >= 0) ::close(spool_fd_);
 }
 
 core::Status LineReader::open(std::string_view path, bool* not_regular) {
@@ -40,15 +77,67 @@ core::Status LineReader::open(std::string_view path, bool* not_regular) {
   return rewind();
 }
 
+core::Status LineReader::openStandardInput() {
+  name_ = "(standard input)";
+  fd_ = STDIN_FILENO;
+  owns_fd_ = false;
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return core::Status::IoError(errno, name_);
+  if (S_ISDIR(st.st_mode)) return core::Status::IoError(EISDIR, name_);
+  if (S_ISREG(st.st_mode)) {
+    // A file given with <, read from where the shell left it.
+    off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    if (at < 0) return core::Status::IoError(errno, name_);
+    start_offset_ = at;
+    return rewind();
+  }
+  const char* tmpdir = std::getenv("TMPDIR");
+  std::string directory =
+      tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+  spool_name_ = directory + " (the copy of standard input)";
+  spool_fd_ = namelessFile(directory);
+  if (spool_fd_ < 0) return core::Status::IoError(errno, spool_name_);
+  spooling_ = true;
+  return core::Status::Ok();
+}
+
 core::Status LineReader::rewind() {
+  if (spooling_) {
+    // The rest of the pipe goes to the copy too, then the copy is read.
+    while (!at_end_) {
+      begin_ = end_;
+      fill();
+    }
+    spooling_ = false;
+    if (!status_.ok()) return status_;
+    fd_ = spool_fd_;
+    start_offset_ = 0;
+  }
   begin_ = end_ = 0;
   at_end_ = skip_lf_ = too_long_ = discard_ = false;
   line_number_ = 0;
+  read_ = 0;
   status_ = core::Status::Ok();
-  if (::lseek(fd_, 0, SEEK_SET) < 0) {
+  if (::lseek(fd_, start_offset_, SEEK_SET) < 0) {
     status_ = core::Status::IoError(errno, name_);
   }
   return status_;
+}
+
+// The byte 26 at `offset`, with `behind` bytes after it in the block just
+// read: how many bytes follow it in all. A file's are known from its size;
+// a pipe's rest is read and counted, into the buffer's free part.
+void LineReader::noteEndOfText(int64_t offset, size_t behind) {
+  int64_t after = static_cast<int64_t>(behind);
+  struct stat st;
+  if (!spooling_ && fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
+    after = st.st_size - start_offset_ - offset - 1;
+  } else {
+    char* scratch = buffer_.get() + end_;
+    ssize_t n;
+    while ((n = readSome(fd_, scratch, kBufferSize - end_)) > 0) after += n;
+  }
+  if (after > 0) end_of_text_ = {true, offset, after};
 }
 
 // Moves the unread bytes to the front and reads behind them; false when
@@ -60,22 +149,32 @@ bool LineReader::fill() {
     end_ -= begin_;
     begin_ = 0;
   }
-  for (;;) {
-    ssize_t n = ::read(fd_, buffer_.get() + end_, kBufferSize - end_);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) status_ = core::Status::IoError(errno, name_);
-    if (n <= 0) {
-      at_end_ = true;
-      return false;
-    }
-    char* added = buffer_.get() + end_;
-    if (void* eof = std::memchr(added, 26, static_cast<size_t>(n))) {
-      n = static_cast<char*>(eof) - added;
-      at_end_ = true;
-    }
-    end_ += static_cast<size_t>(n);
-    return n > 0;
+  ssize_t n = readSome(fd_, buffer_.get() + end_, kBufferSize - end_);
+  if (n < 0) status_ = core::Status::IoError(errno, name_);
+  if (n <= 0) {
+    at_end_ = true;
+    return false;
   }
+  const char* added = buffer_.get() + end_;
+  const int64_t block_start = read_;
+  read_ += n;
+  const void* eof = std::memchr(added, kEndOfText, static_cast<size_t>(n));
+  const size_t kept =
+      eof != nullptr
+          ? static_cast<size_t>(static_cast<const char*>(eof) - added)
+          : static_cast<size_t>(n);
+  if (spooling_ && !writeAll(spool_fd_, added, kept)) {
+    status_ = core::Status::IoError(errno, spool_name_);
+    at_end_ = true;
+    return false;
+  }
+  end_ += kept;
+  if (eof != nullptr) {
+    at_end_ = true;
+    noteEndOfText(block_start + static_cast<int64_t>(kept),
+                  static_cast<size_t>(n) - kept - 1);
+  }
+  return kept > 0;
 }
 
 bool LineReader::next(std::string_view* line) {
@@ -107,6 +206,7 @@ bool LineReader::next(std::string_view* line) {
     }
     if (stop == nullptr && window <= kMaxLine && fill()) continue;
     ++line_number_;
+    line_begin_ = begin_;
     if (stop == nullptr && window > kMaxLine) {
       *line = std::string_view(start, kMaxLine);
       too_long_ = true;
@@ -123,6 +223,13 @@ bool LineReader::next(std::string_view* line) {
     }
     return true;
   }
+}
+
+void LineReader::unread() {
+  if (too_long_ || line_number_ == 0) return;
+  begin_ = line_begin_;
+  skip_lf_ = false;
+  --line_number_;
 }
 
 }  // namespace plot

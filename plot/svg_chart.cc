@@ -136,20 +136,31 @@ void drawChannel(std::string* svg, const PanelBox& box, const ValueAxis& axis,
     return static_cast<int64_t>(
         std::lround((box.top + box.height - (v - axis.low) * scale) * 10));
   };
-  int data_columns = 0;
-  for (int c = 0; c < reduction.columns(); ++c) {
-    data_columns += reduction.hasData(c) ? 1 : 0;
-  }
-  const bool sparse = data_columns * 8 <= reduction.columns();
-  std::string line, dots;
-  int64_t pen_x = 0, pen_y = 0;
-  bool pen = false;
+  // The columns with a value of this channel, and whether the line joins
+  // each to the one before: only where no row step between them breaks it.
+  struct Point {
+    int column;
+    bool joined;
+  };
+  std::vector<Point> points;
+  bool broken = true;
   for (int c = 0; c < reduction.columns(); ++c) {
     if (!reduction.hasData(c)) continue;
+    broken = broken || reduction.startsLine(c);
+    if (!reduction.hasValue(c, channel)) continue;
+    points.push_back({c, !broken});
+    broken = false;
+  }
+  const bool sparse =
+      static_cast<int>(points.size()) * 8 <= reduction.columns();
+  std::string line, dots;
+  int64_t pen_x = 0, pen_y = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const int c = points[i].column;
     const ColumnReduction::Cell& cell = reduction.cell(c, channel);
     int64_t x = (box.left + c) * 10 + 5;
     int64_t first = y10(cell.first);
-    if (pen && !reduction.startsLine(c)) {
+    if (points[i].joined) {
       appendCommand(&line, 'l', x - pen_x, first - pen_y);
     } else {
       appendCommand(&line, 'M', x, first);
@@ -165,11 +176,8 @@ void drawChannel(std::string* svg, const PanelBox& box, const ValueAxis& axis,
     }
     pen_x = x;
     pen_y = y;
-    pen = true;
-    int next = c + 1;
-    while (next < reduction.columns() && !reduction.hasData(next)) ++next;
-    bool alone = reduction.startsLine(c) &&
-                 (next == reduction.columns() || reduction.startsLine(next));
+    bool alone =
+        !points[i].joined && (i + 1 == points.size() || !points[i + 1].joined);
     if (sparse || (alone && cell.low == cell.high)) {
       appendCommand(&dots, 'M', x, first);
       dots += "h0";
@@ -297,8 +305,10 @@ std::string renderChart(const ChartGeometry& g, const ChartLabels& labels,
     svg += "</text>\n";
     text(&svg, right, top - 6,
          "font-size=\"11\" fill=\"#555555\" text-anchor=\"end\"",
-         "min " + formatValue(reduction.low(k), 4) + " \u00b7 max " +
-             formatValue(reduction.high(k), 4));
+         reduction.anyValue(k)
+             ? "min " + formatValue(reduction.low(k), 4) + " \u00b7 max " +
+                   formatValue(reduction.high(k), 4)
+             : std::string("no values"));
     // Grid: value lines and time lines, on whole pixels.
     std::string grid;
     const double scale = g.plot_height / (axis.high - axis.low);

@@ -123,11 +123,22 @@ Outcome survey(TableScanner& scanner, RowReporter* reporter, Survey* out) {
   return Outcome::Ok();
 }
 
+// How messages name the table.
+std::string tableName(const std::string& table) {
+  return table == kStandardInput ? "(standard input)" : table;
+}
+
+// The table's name as the directory holds it, without its directories.
+std::string shortName(const std::string& table) {
+  if (table == kStandardInput) return "standard input";
+  return std::string(core::namePart(core::resolveCaseBlind(table)));
+}
+
 std::string sourceText(const Survey& survey, int64_t bad_rows,
-                       std::string_view table) {
+                       const std::string& table) {
   std::string text = std::to_string(survey.rows) +
                      (survey.rows == 1 ? " row" : " rows") + " from " +
-                     std::string(core::namePart(table));
+                     shortName(table);
   if (bad_rows > 0) {
     text += " (" + std::to_string(bad_rows) + " not readable, left out)";
   }
@@ -312,7 +323,8 @@ Outcome runTabplot(const Options& options, std::FILE* diagnostics) {
   if (!outcome.ok()) return outcome;
   const TableLayout& layout = scanner.layout();
 
-  // The picture goes beside the table under the name the directory holds.
+  // The picture goes beside the table under the name the directory holds
+  // (standard input comes with OUT named).
   std::string output =
       options.output.empty()
           ? pictureNameFor(core::resolveCaseBlind(options.table))
@@ -335,18 +347,28 @@ Outcome runTabplot(const Options& options, std::FILE* diagnostics) {
     return Outcome::Usage(why);
   }
 
-  StderrReporter reporter(diagnostics, options.table);
+  const std::string name = tableName(options.table);
+  StderrReporter reporter(diagnostics, name);
   Survey found;
   outcome = survey(scanner, &reporter, &found);
   if (!outcome.ok()) return outcome;
   const int64_t bad_rows = scanner.badRows();
+  if (const LineReader::EndOfText& end = scanner.endOfText(); end.early) {
+    std::fprintf(diagnostics,
+                 "%s: the table ends at an end-of-file character (byte 26) "
+                 "at offset %lld; the %lld %s after it %s not read\n",
+                 name.c_str(), static_cast<long long>(end.offset),
+                 static_cast<long long>(end.bytes_after),
+                 end.bytes_after == 1 ? "byte" : "bytes",
+                 end.bytes_after == 1 ? "was" : "were");
+  }
   if (bad_rows > 0) {
     std::fprintf(diagnostics, "%s: %lld %s not read and not drawn\n",
-                 options.table.c_str(), static_cast<long long>(bad_rows),
+                 name.c_str(), static_cast<long long>(bad_rows),
                  bad_rows == 1 ? "row was" : "rows were");
   }
   if (found.rows == 0) {
-    return Outcome::Failure(kExitNotTable, options.table + ": no rows to draw");
+    return Outcome::Failure(kExitNotTable, name + ": no rows to draw");
   }
   // VALTAB's rows count from the first row's day; line 1 dates the last.
   const int64_t base =
@@ -373,14 +395,17 @@ Outcome runTabplot(const Options& options, std::FILE* diagnostics) {
 
   ChartLabels labels;
   const bool wod = layout.kind == TableKind::kOrbtab;
-  if (layout.satellite.empty()) {
+  if (layout.kind == TableKind::kDated) {
+    // An export names no satellite: the table's own name says most.
+    labels.title = options.table == kStandardInput ? "Table from standard input"
+                                                   : shortName(options.table);
+  } else if (layout.satellite.empty()) {
     labels.title = wod ? "Whole Orbit Data" : "Telemetry";
   } else {
     labels.title =
         layout.satellite + (wod ? " Whole Orbit Data" : " telemetry");
   }
-  labels.source =
-      sourceText(found, bad_rows, core::resolveCaseBlind(options.table));
+  labels.source = sourceText(found, bad_rows, options.table);
   for (size_t i : channels) {
     labels.panels.push_back(channelTitle(layout.titles, i));
     labels.notes.push_back(

@@ -223,6 +223,121 @@ TEST_F(TabplotRun, ChannelsByNumberRangeAndTitleInTheirOrder) {
   EXPECT_EQ(panels, (std::vector<std::string>{"D", "A", "B"}));
 }
 
+// SATDB's export: no satellite, the date on every row, empty cells.
+const char kExport[] =
+    "Time (UTC),A,B\n"
+    "1992-04-19T11:40:00Z,1.0,2.0\n"
+    "1992-04-19T11:41:00Z,1.5,\n"
+    "1992-04-19T11:42:00Z,2.0,2.5\n"
+    "1992-04-19T11:43:00Z,x,1\n";
+
+TEST_F(TabplotRun, ReadsAnExportFromStandardInputOnceWithoutScratchLeft) {
+  mkdir(file("tmp").c_str(), 0700);
+  const std::string run_in_tmp = "TMPDIR=\"$PWD/tmp\" exec \"$0\" - OUT.svg";
+  // A pipe is read once and kept in a scratch file without a name; a file
+  // given with < is read where the shell left it.
+  writeFile(file("E.CSV"), std::string("not the table\n") + kExport);
+  const std::vector<std::string> inputs[] = {
+      {"-c", run_in_tmp, tabplot()},
+      {"-c", "{ read -r skip; " + run_in_tmp + "; } < E.CSV", tabplot()},
+  };
+  for (const std::vector<std::string>& args : inputs) {
+    SCOPED_TRACE(args[1]);
+    unlink(file("OUT.svg").c_str());
+    RunResult result = runProgram("/bin/sh", args, kExport, dir_.path());
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.output,
+              "(standard input):5: not a row of numbers\n"
+              "(standard input): 1 row was not read and not drawn\n");
+    std::string svg = readFile(file("OUT.svg"));
+    EXPECT_NE(svg.find("<title>Table from standard input, 1992-04-19 "
+                       "11:40:00 \u2013 11:42:00 UTC</title>"),
+              std::string::npos);
+    EXPECT_NE(svg.find("3 rows from standard input (1 not readable"),
+              std::string::npos);
+    EXPECT_EQ(test_support::listDir(file("tmp")), std::vector<std::string>{});
+  }
+  // Named, the export's title is its name.
+  ASSERT_EQ(run({"E.CSV", "NAMED.svg"}).exit_code, 0);
+  EXPECT_NE(readFile(file("NAMED.svg"))
+                .find("<title>E.CSV, 1992-04-19 11:40:00 \u2013 11:42:00 UTC"),
+            std::string::npos);
+
+  // Where the scratch file cannot be made, one line names the place.
+  RunResult no_room = runProgram(
+      "/bin/sh",
+      {"-c", "TMPDIR=\"$PWD/none\" exec \"$0\" - OUT2.svg", tabplot()}, kExport,
+      dir_.path());
+  EXPECT_EQ(no_room.exit_code, ENOENT);
+  EXPECT_EQ(no_room.output.substr(no_room.output.find(':') + 2),
+            dir_.path() + "/none (the copy of standard input)\n");
+  EXPECT_FALSE(fileExists(file("OUT2.svg")));
+
+  // The titles alone: nothing to draw.
+  RunResult titles =
+      runProgram(tabplot(), {"-", "OUT3.svg"}, "Time (UTC),A\n", dir_.path());
+  EXPECT_EQ(titles.exit_code, plot::kExitNotTable);
+  EXPECT_EQ(titles.output, "(standard input): no rows to draw\n");
+}
+
+// The d attribute of the data line drawn in `colour`.
+std::string linePath(const std::string& svg, const std::string& colour) {
+  std::string head =
+      "<path fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"1.25\"";
+  size_t at = svg.find(head);
+  if (at == std::string::npos) return "";
+  at = svg.find(" d=\"", at) + 4;
+  return svg.substr(at, svg.find('"', at) - at);
+}
+
+TEST_F(TabplotRun, EmptyCellsDrawNothingAndBreakNoLine) {
+  // B has a value in every third row; a gap of an hour breaks both lines.
+  std::string table = "Time (UTC),A,B\n";
+  for (int i = 0; i < 60; ++i) {
+    int minute = i < 30 ? i : i + 60;
+    char row[96];
+    std::snprintf(row, sizeof row, "1992-04-19T%02d:%02d:00Z,%d,%s\n",
+                  10 + minute / 60, minute % 60, i % 7,
+                  i % 3 == 0 ? std::to_string(i % 5).c_str() : "");
+    table += row;
+  }
+  writeFile(file("E.CSV"), table);
+  ASSERT_EQ(run({"E.CSV"}).exit_code, 0);
+  const std::string svg = readFile(file("E.SVG"));
+  for (const char* colour : {"#1f5fa8", "#b03a2e"}) {
+    SCOPED_TRACE(colour);
+    const std::string d = linePath(svg, colour);
+    EXPECT_EQ(std::count(d.begin(), d.end(), 'M'), 2) << d;
+  }
+  // B's line has a point only where B has a value: 20 rows, 20 columns.
+  const std::string b = linePath(svg, "#b03a2e");
+  EXPECT_EQ(
+      std::count(b.begin(), b.end(), 'l') + std::count(b.begin(), b.end(), 'M'),
+      20)
+      << b;
+}
+
+TEST_F(TabplotRun, SaysWhereAnEndOfFileCharacterEndedTheTable) {
+  const std::string table = std::string(kTableText) + "\x1a" +
+                            "13:07:10            1.3507          4.9715\r\n";
+  writeFile(file("T.TXT"), table);
+  const std::string note =
+      ": the table ends at an end-of-file character (byte 26) at offset " +
+      std::to_string(std::string(kTableText).size()) +
+      "; the 44 bytes after it were not read\n";
+  RunResult named = run({"T.TXT"});
+  EXPECT_EQ(named.exit_code, 0);
+  EXPECT_EQ(named.output, "T.TXT" + note);
+  RunResult piped = runProgram(tabplot(), {"-", "P.svg"}, table, dir_.path());
+  EXPECT_EQ(piped.exit_code, 0);
+  EXPECT_EQ(piped.output, "(standard input)" + note);
+  // A byte 26 as the last byte, as DOS ends its text files, says nothing.
+  writeFile(file("D.TXT"), std::string(kTableText) + "\x1a");
+  RunResult dos = run({"D.TXT"});
+  EXPECT_EQ(dos.exit_code, 0);
+  EXPECT_EQ(dos.output, "");
+}
+
 TEST_F(TabplotRun, AFailedWriteLeavesNoPicture) {
   writeFile(file("T.TXT"), kTableText);
   // A file size limit of 512 bytes makes the write fail with EFBIG.
