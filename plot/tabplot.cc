@@ -318,6 +318,9 @@ std::string pictureNameFor(std::string_view table) {
 }
 
 Outcome runTabplot(const Options& options, std::FILE* diagnostics) {
+  if (options.table == kStandardInput && options.output.empty()) {
+    return Outcome::Usage("a table on standard input (-) needs OUT.SVG named");
+  }
   TableScanner scanner;
   Outcome outcome = scanner.open(options.table);
   if (!outcome.ok()) return outcome;
@@ -342,8 +345,9 @@ Outcome runTabplot(const Options& options, std::FILE* diagnostics) {
     return Outcome::Usage("--channels: " + why);
   }
   ChartGeometry geometry;
-  if (!chartGeometry(options.width != 0 ? options.width : kDefaultWidth,
-                     options.height, channels.size(), &geometry, &why)) {
+  const int width = options.width != 0 ? options.width : kDefaultWidth;
+  if (!chartGeometry(width, options.height, channels.size(), false, &geometry,
+                     &why)) {
     return Outcome::Usage(why);
   }
 
@@ -379,6 +383,12 @@ Outcome runTabplot(const Options& options, std::FILE* diagnostics) {
   if (begin == end) {
     begin -= kLoneTimeSpan / 2;
     end += kLoneTimeSpan / 2;
+  }
+
+  if (axisNoteNeedsRow(geometry, begin, end) &&
+      !chartGeometry(width, options.height, channels.size(), true, &geometry,
+                     &why)) {
+    return Outcome::Usage(why);
   }
 
   outcome = scanner.rewind();

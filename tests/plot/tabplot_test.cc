@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -498,7 +499,8 @@ TEST_P(EndToEnd, EachPanelDrawsItsPassesAndNothingInTheGap) {
   // Where the panels and their data stand.
   plot::ChartGeometry g;
   std::string why;
-  ASSERT_TRUE(plot::chartGeometry(plot::kDefaultWidth, 0, c.panels, &g, &why));
+  ASSERT_TRUE(
+      plot::chartGeometry(plot::kDefaultWidth, 0, c.panels, false, &g, &why));
   ASSERT_EQ(picture.width, g.width);
   ASSERT_EQ(picture.height, g.height);
   size_t frames = 0;
@@ -546,6 +548,157 @@ INSTANTIATE_TEST_SUITE_P(Tables, EndToEnd, ::testing::ValuesIn(endToEndCases()),
                          [](const auto& param_info) {
                            return param_info.param.name;
                          });
+
+// ---- Layout: every text clear of every other. ----
+
+// A text's box from its place, font size, weight and anchor in the SVG;
+// the font's ascent and descent give its height.
+struct TextBox {
+  double left, top, right, bottom;
+  std::string text;
+  bool centred;  // the time labels are
+};
+
+std::string attribute(const std::string& tag, const std::string& name,
+                      const std::string& otherwise) {
+  std::smatch m;
+  if (std::regex_search(tag, m, std::regex(" " + name + "=\"([^\"]*)\""))) {
+    return m[1];
+  }
+  return otherwise;
+}
+
+std::string unescaped(std::string text) {
+  const std::pair<const char*, const char*> entities[] = {
+      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}};
+  for (const auto& [entity, character] : entities) {
+    for (size_t at; (at = text.find(entity)) != std::string::npos;) {
+      text.replace(at, std::strlen(entity), character);
+    }
+  }
+  return text;
+}
+
+std::vector<TextBox> textBoxes(const std::string& svg) {
+  std::vector<TextBox> boxes;
+  std::regex element(
+      "<text([^>]*)>([^<]*)(<tspan([^>]*)>([^<]*)</tspan>)?"
+      "</text>");
+  for (std::sregex_iterator i(svg.begin(), svg.end(), element), end; i != end;
+       ++i) {
+    const std::string tag = (*i)[1];
+    const double size = std::stod(attribute(tag, "font-size", "12"));
+    const bool bold = attribute(tag, "font-weight", "") == "bold";
+    const std::string content = unescaped((*i)[2]);
+    double width = plot::textWidth(content, size, bold);
+    if ((*i)[3].matched) {
+      const std::string span = (*i)[4];
+      width += std::stod(attribute(span, "dx", "0")) +
+               plot::textWidth(unescaped((*i)[5]),
+                               std::stod(attribute(span, "font-size", "12")),
+                               attribute(span, "font-weight", "") == "bold");
+    }
+    const double x = std::stod(attribute(tag, "x", "0"));
+    const double y = std::stod(attribute(tag, "y", "0"));
+    const std::string anchor = attribute(tag, "text-anchor", "start");
+    const double left = anchor == "middle" ? x - width / 2
+                        : anchor == "end"  ? x - width
+                                           : x;
+    // DejaVu Sans: ascent 1901, descent 483 of 2048 units.
+    boxes.push_back({left, y - size * 1901 / 2048, left + width,
+                     y + size * 483 / 2048, content, anchor == "middle"});
+  }
+  return boxes;
+}
+
+struct LayoutCase {
+  const char* name;
+  std::string table;  // a file name in the test's directory
+  std::vector<std::string> args;
+};
+
+// A VALTAB table in its comma form: `channels` channels with titles
+// `title` + number, a row every `step` seconds.
+std::string commaTable(int channels, int rows, int step,
+                       const std::string& title) {
+  std::string text = "PACSAT     4/21/1992     UTC\r\n\r\nTime (UTC)";
+  for (int k = 0; k < channels; ++k) text += "," + title + std::to_string(k);
+  text += "\r\n";
+  for (int r = 0; r < rows; ++r) {
+    int t = 10 * 3600 + r * step;
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d:%02d:%02d", t / 3600 % 24,
+                  t / 60 % 60, t % 60);
+    text += time;
+    for (int k = 0; k < channels; ++k) {
+      text += "," + std::to_string((r * 7 + k * 13) % 50 - 1000.5);
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
+TEST(Layout, NoTextOverlapsAnotherAndEveryPanelIsNearATimeAxis) {
+  ScopedTempDir dir;
+  // The fault as it was met: three channels of VALTAB's table of a
+  // generated capture, where the last date ran into the axis note.
+  writeFile(dir.file("T.RAW"), capture_builder::tlmCapture(3000, 3));
+  writeFile(dir.file("PACCOEF"), test_support::readExample("PACCOEF"));
+  RunResult made = runProgram(
+      test_support::binaryPath("valtab"), {},
+      std::string("T.RAW\nT.TXT\n2\r\0P\r\0P\r\0P\0O\r", 27), dir.path());
+  ASSERT_EQ(made.exit_code, 0) << made.output;
+  writeFile(dir.file("MANY.CSV"), commaTable(30, 40, 60, "Channel "));
+  writeFile(dir.file("LONG.CSV"),
+            commaTable(2, 500, 17, "A title long enough to meet the rest "));
+  const LayoutCase cases[] = {
+      {"three channels over two days", "T.TXT", {}},
+      {"the same, narrow", "T.TXT", {"--width", "320"}},
+      {"thirty panels", "MANY.CSV", {}},
+      {"thirty panels, low", "MANY.CSV", {"--height", "3000"}},
+      {"two panels, very high", "LONG.CSV", {"--height", "2400"}},
+      {"long titles, narrow", "LONG.CSV", {"--width", "320"}},
+  };
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.push_back(c.table);
+    args.push_back("OUT.svg");
+    unlink(dir.file("OUT.svg").c_str());
+    RunResult drawn = runProgram(tabplot(), args, "", dir.path());
+    ASSERT_EQ(drawn.exit_code, 0) << drawn.output;
+    const std::string svg = readFile(dir.file("OUT.svg"));
+    const std::vector<TextBox> boxes = textBoxes(svg);
+    ASSERT_GT(boxes.size(), 10u);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      for (size_t j = i + 1; j < boxes.size(); ++j) {
+        const TextBox &a = boxes[i], &b = boxes[j];
+        EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom &&
+                     b.top < a.bottom)
+            << "\"" << a.text << "\" meets \"" << b.text << "\"";
+      }
+    }
+    // Rows of time labels (the centred texts), and each panel's frame.
+    std::vector<double> rows;
+    for (const TextBox& box : boxes) {
+      if (box.centred) rows.push_back(box.bottom);
+    }
+    ASSERT_FALSE(rows.empty());
+    std::regex frame(
+        "class=\"frame\" x=\"[^\"]*\" y=\"([^\"]*)\" width=\"[^\"]*\" "
+        "height=\"([^\"]*)\"");
+    for (std::sregex_iterator i(svg.begin(), svg.end(), frame), end; i != end;
+         ++i) {
+      const double top = std::stod((*i)[1]);
+      const double bottom = top + std::stod((*i)[2]);
+      double nearest = 1e9;
+      for (double row : rows) {
+        nearest = std::min(nearest, row < top ? top - row : row - bottom);
+      }
+      EXPECT_LE(nearest, 670) << "the panel at y " << top;
+    }
+  }
+}
 
 TEST(SelectChannels, NumbersRangesAndTitles) {
   const std::vector<std::string> titles = {"Bat 1 V", "Bat 2 V", "EDAC",
