@@ -67,6 +67,14 @@ std::string channelList(const std::vector<std::string>& titles) {
   return list;
 }
 
+// A message stays one line, though a title may hold a line end.
+std::string oneLine(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  }
+  return text;
+}
+
 class StderrReporter : public RowReporter {
  public:
   StderrReporter(std::FILE* out, const std::string& table)
@@ -342,7 +350,7 @@ Outcome runTabplot(const Options& options, std::FILE* diagnostics) {
     for (size_t i = 0; i < layout.titles.size(); ++i) channels.push_back(i);
   } else if (!selectChannels(layout.titles, options.channels, &channels,
                              &why)) {
-    return Outcome::Usage("--channels: " + why);
+    return Outcome::Usage(oneLine("--channels: " + why));
   }
   ChartGeometry geometry;
   const int width = options.width != 0 ? options.width : kDefaultWidth;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <regex>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "core/run/program_info.h"
+#include "plot/calendar.h"
 #include "plot/svg_chart.h"
 #include "tests/support/test_dirs.h"
 #include "tools/capture_builder.h"
@@ -289,6 +291,49 @@ std::string linePath(const std::string& svg, const std::string& colour) {
   if (at == std::string::npos) return "";
   at = svg.find(" d=\"", at) + 4;
   return svg.substr(at, svg.find('"', at) - at);
+}
+
+// An export of `rows` rows, a frame a minute, the second channel in every
+// third row only.
+std::string exportOf(int rows) {
+  std::string text = "Time (UTC),+5 Volt Bus,\"Temp, box\",Rx D DISC\n";
+  text.reserve(static_cast<size_t>(rows) * 48);
+  const int64_t start = utcSeconds(1992, 4, 18, 11, 40, 0);
+  for (int i = 0; i < rows; ++i) {
+    const int64_t t = start + int64_t{60} * i;
+    const int64_t day = t / 86400, second = t % 86400;
+    const plot::CivilDate d = plot::civilFromDays(day);
+    char row[96];
+    std::snprintf(row, sizeof row,
+                  "%04lld-%02d-%02dT%02lld:%02lld:%02lldZ,%d.%04d,%s,0.%04d\n",
+                  static_cast<long long>(d.year), d.month, d.day,
+                  static_cast<long long>(second / 3600),
+                  static_cast<long long>(second / 60 % 60),
+                  static_cast<long long>(second % 60), 4 + i % 2, i % 10000,
+                  i % 3 == 0 ? "" : "21.5000", i % 1000);
+    text += row;
+  }
+  return text;
+}
+
+TEST_F(TabplotRun, AMillionRowsFromAPipeInFlatMemory) {
+  // Through cat, so that the pages of this process do not count.
+  auto piped = [&](const std::string& table, const std::string& picture) {
+    return runProgram(
+        "/bin/sh", {"-c", "cat " + table + " | \"$0\" - " + picture, tabplot()},
+        "", dir_.path(), std::chrono::seconds(120));
+  };
+  writeFile(file("S.CSV"), exportOf(1000));
+  writeFile(file("L.CSV"), exportOf(1000000));
+  RunResult small = piped("S.CSV", "S.svg");
+  ASSERT_EQ(small.exit_code, 0) << small.output;
+  RunResult large = piped("L.CSV", "L.svg");
+  ASSERT_EQ(large.exit_code, 0) << large.output;
+  EXPECT_EQ(large.output, "");
+  EXPECT_NE(readFile(file("L.svg")).find("1000000 rows from standard input"),
+            std::string::npos);
+  // 46 MB of rows in the memory of a table of a thousand.
+  EXPECT_LT(large.peak_memory_kb, small.peak_memory_kb + 4096);
 }
 
 TEST_F(TabplotRun, EmptyCellsDrawNothingAndBreakNoLine) {
