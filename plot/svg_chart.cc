@@ -273,17 +273,18 @@ void placePanels(int n, int plot_height, bool top, int groups,
 
 // How far the panel farthest from a row of time labels is from its nearest.
 int farthestFromLabels(const ChartGeometry& g) {
-  std::vector<int> rows = g.inner_rows;
+  // The rows from the top down, as the panels stand.
+  std::vector<int> rows;
   if (g.top_labels) rows.push_back(g.panels_top);
+  rows.insert(rows.end(), g.inner_rows.begin(), g.inner_rows.end());
   rows.push_back(g.axisTop());
   int farthest = 0;
+  size_t below = 0;  // the first row under the panel
   for (int top : g.plot_tops) {
     const int bottom = top + g.plot_height;
-    int nearest = std::numeric_limits<int>::max();
-    for (int row : rows) {
-      nearest =
-          std::min(nearest, row <= top ? top - row : std::max(row - bottom, 0));
-    }
+    while (rows[below] < bottom) ++below;
+    int nearest = rows[below] - bottom;
+    if (below > 0) nearest = std::min(nearest, top - rows[below - 1]);
     farthest = std::max(farthest, nearest);
   }
   return farthest;
@@ -302,20 +303,26 @@ int bandsHeight(int n, bool top, int groups, bool note_row) {
 // leaves them. False when they would be lower than kMinPlotHeight.
 bool arrangePanels(int n, int height, int plot_height, bool note_row,
                    ChartGeometry* g) {
-  for (int groups = 1; groups <= n; ++groups) {
-    for (bool top : {false, true}) {
-      if (groups > 1 && !top) continue;
-      if (height != 0) {
-        plot_height =
-            (height - bandsHeight(n, top, groups, note_row)) / n - kTitleBand;
-      }
-      if (plot_height < kMinPlotHeight) return false;
-      g->plot_height = plot_height;
-      placePanels(n, plot_height, top, groups, g);
-      if (farthestFromLabels(*g) <= kMaxLabelDistance) return true;
+  // Whether the layout in `groups` groups keeps every panel near a row.
+  auto near = [&](int groups, bool top) {
+    if (height != 0) {
+      plot_height =
+          (height - bandsHeight(n, top, groups, note_row)) / n - kTitleBand;
     }
+    g->plot_height = plot_height;
+    placePanels(n, plot_height, top, groups, g);
+    return farthestFromLabels(*g) <= kMaxLabelDistance;
+  };
+  if (!near(1, false) && !near(1, true)) {
+    // More groups bring every panel nearer a row: the fewest that do.
+    int low = 1, high = n;
+    while (high - low > 1) {
+      const int middle = low + (high - low) / 2;
+      (near(middle, true) ? high : low) = middle;
+    }
+    near(high, true);
   }
-  return true;
+  return plot_height >= kMinPlotHeight;
 }
 
 int pictureHeight(const ChartGeometry& g) {
@@ -339,6 +346,10 @@ bool chartGeometry(int width, int height, size_t panels, bool note_row,
       // The lowest: the lowest plots, in the layout they take.
       ChartGeometry lowest = *g;
       arrangePanels(n, 0, kMinPlotHeight, note_row, &lowest);
+      if (pictureHeight(lowest) > kMaxHeight) {
+        *why = "too many panels for one picture; choose some with --channels";
+        return false;
+      }
       *why = "--height must lie between " +
              std::to_string(pictureHeight(lowest)) + " and " +
              std::to_string(kMaxHeight) + " pixels for " + std::to_string(n) +

@@ -621,7 +621,7 @@ bool parseTimeOfDay(std::string_view text, int64_t* seconds) {
     return true;
   }
   // A spreadsheet's 12-hour clock: 12:00:00 AM is midnight.
-  int afternoon = -1;
+  int64_t afternoon = -1;
   if (text.size() > 2 && (text.back() == 'M' || text.back() == 'm')) {
     char half = text[text.size() - 2];
     if (half == 'A' || half == 'a') afternoon = 0;
