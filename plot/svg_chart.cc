@@ -282,7 +282,7 @@ int farthestFromLabels(const ChartGeometry& g) {
   size_t below = 0;  // the first row under the panel
   for (int top : g.plot_tops) {
     const int bottom = top + g.plot_height;
-    while (rows[below] < bottom) ++below;
+    while (below + 1 < rows.size() && rows[below] < bottom) ++below;
     int nearest = rows[below] - bottom;
     if (below > 0) nearest = std::min(nearest, top - rows[below - 1]);
     farthest = std::max(farthest, nearest);

@@ -689,9 +689,11 @@ TEST(Layout, NoTextOverlapsAnotherAndEveryPanelIsNearATimeAxis) {
   // generated capture, where the last date ran into the axis note.
   writeFile(dir.file("T.RAW"), capture_builder::tlmCapture(3000, 3));
   writeFile(dir.file("PACCOEF"), test_support::readExample("PACCOEF"));
-  RunResult made = runProgram(
-      test_support::binaryPath("valtab"), {},
-      std::string("T.RAW\nT.TXT\n2\r\0P\r\0P\r\0P\0O\r", 27), dir.path());
+  // Key 2 opens the channel menu: Enter and Down pick three, End Enter
+  // takes DONE.
+  const char keys[] = "T.RAW\nT.TXT\n2\r\0P\r\0P\r\0P\0O\r";
+  RunResult made = runProgram(test_support::binaryPath("valtab"), {},
+                              std::string(keys, sizeof keys - 1), dir.path());
   ASSERT_EQ(made.exit_code, 0) << made.output;
   writeFile(dir.file("MANY.CSV"), commaTable(30, 40, 60, "Channel "));
   writeFile(dir.file("LONG.CSV"),
