@@ -1,6 +1,6 @@
 // make_seeds DIR: writes the seed corpus of the fuzz targets into
-// DIR/walk, DIR/coefficients and DIR/dos_names (the directories must
-// exist). The captures come from the capture builder; the first byte of a
+// DIR/walk, DIR/coefficients, DIR/dos_names and DIR/table (the directories
+// must exist). The captures come from the capture builder; the first byte of a
 // walk seed picks the walk (fuzz/targets.h).
 #include <cstdio>
 #include <string>
@@ -126,6 +126,44 @@ int main(int argc, char** argv) {
     seeds.push_back(
         {"dos_names/pair_" + std::to_string(++pair), pattern + kNul + name});
   }
+
+  // Tables: the first byte picks TABPLOT's options (fuzz/targets.h).
+  seeds.push_back({"table/valtab_space",
+                   std::string(1, '\0') +
+                       "PACSAT     4/19/1992     UTC\r\n \r\n \r\n"
+                       "Time (UTC)         Bat 1 V     +5 Volt Bus\r\n \r\n"
+                       "13:05:09            1.3469          5.0020\r\n"
+                       "13:06:10            1.3507          4.9715\r\n"
+                       "23:59:59  12345678901234.0000-1.5000\r\n"
+                       "00:00:10            1.0000          2.0000\r\n\x1a"});
+  seeds.push_back({"table/orbtab_comma",
+                   "\x11 \r\n \r\nPACSAT WOD dump of channels: 0A 13 \r\n \r\n"
+                   "Date,Time (UTC),+5 Volt Bus,+Z Array V\r\n\r\n"
+                   "04/19/92,11:40:00,5.0020,0.3069\r\n"
+                   "04/19/92,11:41:00,5.0325,-0.4092\r\n"
+                   "04/19/92,13:41:00,5.0325,-0.4092\r\n \r\n"
+                   "3 WOD records processed\r\n"});
+  seeds.push_back(
+      {"table/orbtab_tab_spreadsheet",
+       "\x06\xEF\xBB\xBF\"LUSAT WOD dump of channels: 10 FF\"\t\t\n"
+       "\"Date\"\t\"Time (UTC)\"\t\"Box Temp\"\t\"EDAC\"\n"
+       "4/19/1992\t11:40:00 AM\t21.7692\t1.5E+01\t\t\n"
+       "1992-04-19\t12:00:00 PM\t-2\t3\n19/04/1992\t1:00:00 PM\t1\t2\n"});
+  seeds.push_back({"table/export_csv",
+                   "\x23Time (UTC),+5 Volt Bus,\"Temp, \"\"box\"\"\",C\n"
+                   "1992-04-19T11:40:00Z,5.0020,0.3069,1\n"
+                   "1992-04-19T11:41:00Z,,-0.2500,\n"
+                   "1992-04-20T00:00:00Z,4.9,,2\n"
+                   "04/21/1992 11:40:00 AM,1,2,3\n"});
+  seeds.push_back({"table/export_tsv",
+                   "\x08Time (UTC)\t\"two\nlines\"\tB\n"
+                   "1992-04-19T11:40:00Z\t1\t\n1992-04-19T11:40:01Z\t\t2\n"});
+  seeds.push_back(
+      {"table/hostile_titles",
+       "\x10<script>alert(1)</script> \xff\xfe  4/19/1992  UTC\r\n"
+       "Time (UTC),\"<a href=\"\"x\"\" onload=\"\"y\"\">\",&amp;&#60;]]>,"
+       "\"\x01\x7f\xc0\x80\xed\xa0\x80\"\r\n"
+       "13:05:09,1,2,3\r\n13:05:10,2,3,4\r\n"});
 
   for (const auto& [name, bytes] : seeds) {
     if (!writeSeed(dir + "/" + name, bytes)) {

@@ -33,6 +33,15 @@ int loadCoefficientFile(const uint8_t* data, size_t size);
 // wildcard match.
 int matchDosNames(const uint8_t* data, size_t size);
 
+// A table drawn as TABPLOT draws it, from its command line on: the first
+// byte picks the options (bits 0-1 the width: default, 320, 700, 2400;
+// bits 2-3 the height: default, 240, 700, 3000; bits 4-5 the channels:
+// all, "1", "2-3,1", "unknown,1"), the rest is the table. A picture must be
+// well-formed XML of the elements and attributes TABPLOT writes and no
+// others (no script, event attribute, link, entity or foreign object);
+// a refusal must leave none.
+int drawTable(const uint8_t* data, size_t size);
+
 }  // namespace fuzz
 
 #endif  // FUZZ_TARGETS_H_

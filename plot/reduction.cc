@@ -1,6 +1,7 @@
 #include "plot/reduction.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace plot {
@@ -34,8 +35,11 @@ void ColumnReduction::add(int64_t seconds, const double* row_values) {
   const bool fresh = !(flags_[column] & kHasData);
   for (size_t k = 0; k < channels_.size(); ++k, ++cell) {
     double v = row_values[channels_[k]];
-    if (fresh) {
+    if (fresh || std::isnan(cell->first)) {
+      // An empty cell keeps the column's cell empty until a value comes.
       *cell = {v, v, v, v};
+    } else if (std::isnan(v)) {
+      continue;
     } else {
       cell->last = v;
       cell->low = std::min(cell->low, v);
@@ -48,12 +52,20 @@ void ColumnReduction::add(int64_t seconds, const double* row_values) {
   ++rows_;
 }
 
+bool ColumnReduction::anyValue(size_t channel) const {
+  for (int c = 0; c < columns_; ++c) {
+    if (hasValue(c, channel)) return true;
+  }
+  return false;
+}
+
 double ColumnReduction::extreme(size_t channel, bool highest) const {
   double v = 0;
   bool any = false;
   for (int c = 0; c < columns_; ++c) {
     if (!hasData(c)) continue;
     const Cell& here = cell(c, channel);
+    if (!hasValue(c, channel)) continue;
     double candidate = highest ? here.high : here.low;
     if (!any || (highest ? candidate > v : candidate < v)) v = candidate;
     any = true;

@@ -5,6 +5,7 @@
 #ifndef PLOT_REDUCTION_H_
 #define PLOT_REDUCTION_H_
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -26,6 +27,7 @@ class ColumnReduction {
   ColumnReduction(int columns, std::vector<size_t> channels, int64_t begin,
                   int64_t end, int64_t break_after);
 
+  // A NaN value is an empty cell: no value for that channel in that row.
   void add(int64_t seconds, const double* row_values);
 
   int columns() const { return columns_; }
@@ -40,7 +42,12 @@ class ColumnReduction {
   const Cell& cell(int column, size_t channel) const {
     return cells_[static_cast<size_t>(column) * channels_.size() + channel];
   }
-  // Over all rows; 0 before the first.
+  // A row of the column has a value for the channel (not an empty cell).
+  bool hasValue(int column, size_t channel) const {
+    return hasData(column) && !std::isnan(cell(column, channel).first);
+  }
+  // Over all rows with a value; 0 when none has one.
+  bool anyValue(size_t channel) const;
   double low(size_t channel) const { return extreme(channel, false); }
   double high(size_t channel) const { return extreme(channel, true); }
 

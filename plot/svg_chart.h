@@ -31,19 +31,33 @@ struct ChartGeometry {
   int data_left = 0;
   int data_width = 0;
   int plot_height = 0;
-  int panels_top = 0;   // top of the first panel's title band
-  int panel_pitch = 0;  // from one panel's top to the next one's
+  int panels_top = 0;  // top of the first panel's title band
   size_t panels = 0;
   bool top_labels = false;  // time labels above the first panel too
+  // The plots' tops, and the bottoms of the plots that a row of time
+  // labels follows (not the last: the time axis is below it).
+  std::vector<int> plot_tops;
+  std::vector<int> inner_rows;
+  bool note_row = false;  // the axis note below the dates
   int plotTop(size_t panel) const;
   int axisTop() const;  // below the last panel: the time labels
 };
 
 // The layout of `panels` panels in a picture `width` wide and `height`
-// high (0: as high as the panels need at their usual size). False, with
-// *why, when the panels would be too small to read.
-bool chartGeometry(int width, int height, size_t panels, ChartGeometry* g,
-                   std::string* why);
+// high (0: as high as the panels need at their usual size), with the
+// time axis's note on a row of its own when `note_row`. Rows of time
+// labels repeat so that no panel is far from one. False, with *why, when
+// the panels would be too small to read.
+bool chartGeometry(int width, int height, size_t panels, bool note_row,
+                   ChartGeometry* g, std::string* why);
+
+// The time axis's note ("UTC, ticks every 12 h") would meet a date beside
+// it: it needs a row of its own.
+bool axisNoteNeedsRow(const ChartGeometry& g, int64_t begin, int64_t end);
+
+// The width in pixels of `text` (UTF-8) in DejaVu Sans, the picture's
+// first font, at `size` pixels; characters it does not know count 1 em.
+double textWidth(std::string_view text, double size, bool bold);
 
 struct ChartLabels {
   std::string title;                // "PACSAT Whole Orbit Data"

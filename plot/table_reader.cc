@@ -2,9 +2,11 @@
 
 #include <bit>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "core/calendar/calendar.h"
 
@@ -226,6 +228,28 @@ LineKind bad(std::string* why, std::string_view text) {
   return LineKind::kBad;
 }
 
+// A date in the day/month/year order of other countries' spreadsheets,
+// which cannot be told from month/day/year where the day is 12 or less.
+bool isDayFirst(std::string_view date) {
+  date = trim(date);
+  date = date.substr(0, date.find_first_of(" T"));
+  std::string_view parts[3];
+  int64_t day, month, year;
+  return splitInto(date, '/', parts, 3) && parseDigits(parts[0], 1, 2, &day) &&
+         parseDigits(parts[1], 1, 2, &month) &&
+         parseDigits(parts[2], 2, 4, &year) && day > 12 && day <= 31 &&
+         month >= 1 && month <= 12;
+}
+
+LineKind badTime(std::string* why, std::string_view date) {
+  if (!isDayFirst(date)) return bad(why, kNotNumbers);
+  date = trim(date);
+  *why = std::string(date.substr(0, date.find_first_of(" T"))) +
+         ": a date as day/month/year, which cannot be told from "
+         "month/day/year";
+  return LineKind::kBad;
+}
+
 // Date and time fields of a row.
 bool parseRowTime(const TableLayout& layout, std::string_view date,
                   std::string_view time, int64_t* seconds) {
@@ -352,7 +376,7 @@ LineKind parseQuotedRow(const TableLayout& layout, std::string_view line,
   if (f.size() < lead ||
       !parseRowTime(layout, orbtab ? f[0] : std::string_view(), f[lead - 1],
                     seconds)) {
-    return bad(why, kNotNumbers);
+    return f.size() < lead ? bad(why, kNotNumbers) : badTime(why, f[0]);
   }
   const size_t wanted = layout.titles.size();
   for (size_t i = lead; i < f.size(); ++i) {
@@ -402,7 +426,7 @@ LineKind parseDelimitedRow(const TableLayout& layout, std::string_view line,
   if (orbtab && isCountLine(date) && emptyFrom(p)) return LineKind::kBlank;
   if (orbtab && !more) return bad(why, kNotNumbers);
   std::string_view time = field();
-  if (!parseRowTime(layout, date, time, seconds)) return bad(why, kNotNumbers);
+  if (!parseRowTime(layout, date, time, seconds)) return badTime(why, date);
   const size_t wanted = layout.titles.size();
   size_t found = 0;
   while (more) {
@@ -425,7 +449,45 @@ LineKind parseDelimitedRow(const TableLayout& layout, std::string_view line,
   return LineKind::kRow;
 }
 
+// A row of a dated table: the time with its date, then a cell per title,
+// empty where the row has no value for it; cells missing at the end are
+// empty too.
+LineKind parseDatedRow(const TableLayout& layout, std::string_view line,
+                       int64_t* seconds, double* values, std::string* why,
+                       std::vector<std::string_view>* fields,
+                       std::string* scratch) {
+  splitFields(line, layout.delimiter == Delimiter::kTab ? '\t' : ',', fields,
+              scratch);
+  const std::vector<std::string_view>& f = *fields;
+  if (f.empty()) return LineKind::kBlank;
+  if (!parseDateTime(f[0], seconds)) return badTime(why, f[0]);
+  const size_t wanted = layout.titles.size();
+  const size_t found = f.size() - 1;
+  if (found > wanted) return bad(why, wrongCount(found, wanted));
+  for (size_t i = 0; i < wanted; ++i) {
+    if (i >= found || f[i + 1].empty()) {
+      values[i] = std::numeric_limits<double>::quiet_NaN();
+    } else if (!parseNumber(f[i + 1], &values[i])) {
+      return bad(why, kNotNumbers);
+    }
+  }
+  return LineKind::kRow;
+}
+
 enum class Heading { kNone, kTable, kStatusTable };
+
+// A line of column titles with a quote left open.
+bool opensQuotedTitle(std::string_view line) {
+  std::string_view start =
+      line.substr(!line.empty() && line.front() == '"' ? 1 : 0);
+  if (start.substr(0, kTimeTitle.size()) != kTimeTitle &&
+      start.substr(0, kDateTitle.size()) != kDateTitle) {
+    return false;
+  }
+  size_t quotes = 0;
+  for (char c : line) quotes += c == '"' ? 1 : 0;
+  return quotes % 2 == 1;
+}
 
 // The column titles line. The character after the leading title tells the
 // delimiter, so that a title holding a comma does not change the form.
@@ -558,6 +620,15 @@ bool parseTimeOfDay(std::string_view text, int64_t* seconds) {
     *seconds = h * 3600 + m * 60 + s;
     return true;
   }
+  // A spreadsheet's 12-hour clock: 12:00:00 AM is midnight.
+  int64_t afternoon = -1;
+  if (text.size() > 2 && (text.back() == 'M' || text.back() == 'm')) {
+    char half = text[text.size() - 2];
+    if (half == 'A' || half == 'a') afternoon = 0;
+    if (half == 'P' || half == 'p') afternoon = 1;
+    if (afternoon < 0) return false;
+    text = trim(text.substr(0, text.size() - 2));
+  }
   std::string_view parts[3];
   int64_t h, m, s;
   if (!splitInto(text, ':', parts, 3) || !parseDigits(parts[0], 1, 2, &h) ||
@@ -565,7 +636,44 @@ bool parseTimeOfDay(std::string_view text, int64_t* seconds) {
       h > 23 || m > 59 || s > 59) {
     return false;
   }
+  if (afternoon >= 0) {
+    if (h < 1 || h > 12) return false;
+    h = h % 12 + 12 * afternoon;
+  }
   *seconds = h * 3600 + m * 60 + s;
+  return true;
+}
+
+bool parseDateTime(std::string_view text, int64_t* seconds) {
+  // SATDB's own form first, from its fixed places.
+  uint32_t year;
+  if (text.size() == 20 && text[4] == '-' && text[7] == '-' &&
+      text[10] == 'T' && text[13] == ':' && text[16] == ':' &&
+      text[19] == 'Z' && fourDigits(text.data(), &year)) {
+    int64_t month, day, second_of_day;
+    if (parseDigits(text.substr(5, 2), 2, 2, &month) &&
+        parseDigits(text.substr(8, 2), 2, 2, &day) &&
+        validDate(year, month, day) &&
+        parseTimeOfDay(text.substr(11, 8), &second_of_day)) {
+      *seconds = core::daysFromCivil(
+                     {year, static_cast<int>(month), static_cast<int>(day)}) *
+                     core::kSecondsPerDay +
+                 second_of_day;
+      return true;
+    }
+    return false;
+  }
+  size_t cut = text.find('T');
+  if (cut == std::string_view::npos) cut = text.find(' ');
+  if (cut == std::string_view::npos) return false;
+  std::string_view time = trim(text.substr(cut + 1));
+  if (!time.empty() && time.back() == 'Z') time.remove_suffix(1);
+  int64_t day, second_of_day;
+  if (!parseDate(text.substr(0, cut), &day) ||
+      !parseTimeOfDay(time, &second_of_day)) {
+    return false;
+  }
+  *seconds = day * core::kSecondsPerDay + second_of_day;
   return true;
 }
 
@@ -608,6 +716,9 @@ bool parseNumber(std::string_view text, double* value) {
 LineKind parseRow(const TableLayout& layout, std::string_view line,
                   int64_t* seconds, double* values, std::string* why,
                   std::vector<std::string_view>* fields, std::string* scratch) {
+  if (layout.kind == TableKind::kDated) {
+    return parseDatedRow(layout, line, seconds, values, why, fields, scratch);
+  }
   if (layout.delimiter == Delimiter::kSpace) {
     return parseSpaceRow(layout, line, seconds, values, why);
   }
@@ -615,9 +726,19 @@ LineKind parseRow(const TableLayout& layout, std::string_view line,
 }
 
 Outcome TableScanner::open(std::string_view path) {
-  name_ = std::string(path);
   bool not_regular = false;
-  core::Status status = lines_.open(path, &not_regular);
+  core::Status status;
+  if (path == "-") {
+    name_ = "(standard input)";
+    status = lines_.openStandardInput();
+  } else {
+    name_ = std::string(path);
+    status = lines_.open(path, &not_regular);
+  }
+  if (status.exitCode() == EISDIR) {
+    return Outcome::Failure(kExitNoInput,
+                            name_ + ": a directory, not a regular file");
+  }
   if (!status.ok()) return Outcome::From(status);
   if (not_regular) {
     return Outcome::Failure(kExitNoInput, name_ + ": not a regular file");
@@ -638,9 +759,20 @@ Outcome TableScanner::readLayout() {
         line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
       line.remove_prefix(kByteOrderMark.size());
     }
-    heading = lines_.tooLong()
-                  ? Heading::kNone
-                  : readHeading(line, &layout_, &fields_, &scratch_);
+    if (lines_.tooLong()) {
+      heading = Heading::kNone;
+    } else if (std::string joined; opensQuotedTitle(line)) {
+      // A quoted title that holds a line end goes on in the next line.
+      joined = line;
+      while (opensQuotedTitle(joined) && joined.size() < LineReader::kMaxLine &&
+             lines_.next(&line)) {
+        joined.append("\n").append(line);
+      }
+      heading = readHeading(joined, &layout_, &fields_, &scratch_);
+      line = {};
+    } else {
+      heading = readHeading(line, &layout_, &fields_, &scratch_);
+    }
     if (heading == Heading::kStatusTable) {
       return Outcome::NotTable(
           name_, "it is a status table of FLAGDUMP, which has no values");
@@ -665,12 +797,34 @@ Outcome TableScanner::readLayout() {
   if (layout_.kind == TableKind::kOrbtab) {
     readWodTitle(above, &layout_);
   } else if (!readDateLine(above, &layout_, &fields_, &scratch_)) {
-    return Outcome::NotTable(name_,
-                             "no date line (satellite, M/D/YYYY, UTC) above "
-                             "its column titles");
+    if (!firstRowIsDated()) {
+      return Outcome::NotTable(name_,
+                               "no date line (satellite, M/D/YYYY, UTC) above "
+                               "its column titles");
+    }
+    layout_.kind = TableKind::kDated;
   }
   values_.assign(layout_.titles.size(), 0.0);
   return Outcome::Ok();
+}
+
+// Without a date line the rows must carry their dates; the first row
+// tells, and is read again as a row.
+bool TableScanner::firstRowIsDated() {
+  if (layout_.delimiter == Delimiter::kSpace) return false;
+  std::string_view line;
+  while (lines_.next(&line)) {
+    if (lines_.tooLong()) return false;
+    splitFields(line, layout_.delimiter == Delimiter::kTab ? '\t' : ',',
+                &fields_, &scratch_);
+    if (fields_.empty()) continue;
+    int64_t seconds;
+    bool dated = parseDateTime(fields_[0], &seconds);
+    lines_.unread();
+    return dated;
+  }
+  // Titles alone: nothing to draw, as the caller finds.
+  return lines_.status().ok();
 }
 
 Outcome TableScanner::rewind() {

@@ -19,6 +19,10 @@ namespace plot {
 enum class TableKind {
   kOrbtab,  // "Date" and "Time (UTC)" on every row
   kValtab,  // the time of day only; the date of the last row on line 1
+  // One "Time (UTC)" column with the date in it ("1992-04-19T11:40:00Z"),
+  // no lines above the titles, and empty cells where a row has no value
+  // (SATDB's export).
+  kDated,
 };
 enum class Delimiter { kSpace, kComma, kTab };
 
@@ -44,11 +48,12 @@ class RowReporter {
 };
 
 struct Row {
-  // ORBTAB: seconds since 1970. VALTAB: seconds since the midnight that
-  // begins the first row's day; a time of day that runs back by more than
-  // 12 hours starts the next day.
+  // ORBTAB and dated tables: seconds since 1970. VALTAB: seconds since the
+  // midnight that begins the first row's day; a time of day that runs back
+  // by more than 12 hours starts the next day.
   int64_t seconds = 0;
-  const double* values = nullptr;  // one per title
+  // One per title; NaN for an empty cell of a dated table.
+  const double* values = nullptr;
   int64_t line_number = 0;
 };
 
@@ -58,7 +63,7 @@ class TableScanner {
   static constexpr int kHeadingSearchLines = 20;
 
   // Opens the table and reads down to its column titles; messages name the
-  // file as `path` is written.
+  // file as `path` is written, and "-" is standard input.
   Outcome open(std::string_view path);
   const TableLayout& layout() const { return layout_; }
 
@@ -73,9 +78,12 @@ class TableScanner {
   int64_t badRows() const { return bad_rows_; }
   // VALTAB: the days the rows so far have rolled over into.
   int64_t dayRollovers() const { return day_; }
+  // Where a byte 26 ended the table early, once the rows reached it.
+  const LineReader::EndOfText& endOfText() const { return lines_.endOfText(); }
 
  private:
   Outcome readLayout();
+  bool firstRowIsDated();
   std::string name_;
   LineReader lines_;
   TableLayout layout_;
@@ -96,8 +104,13 @@ LineKind parseRow(const TableLayout& layout, std::string_view line,
                   int64_t* seconds, double* values, std::string* why,
                   std::vector<std::string_view>* fields, std::string* scratch);
 
-// "hh:mm:ss" (also "h:mm:ss") to seconds of the day.
+// "hh:mm:ss" (also "h:mm:ss", and "h:mm:ss AM" or "PM") to seconds of the
+// day.
 bool parseTimeOfDay(std::string_view text, int64_t* seconds);
+// A date and a time of day in one text, parted by "T" or blanks, with an
+// optional "Z" ("1992-04-19T11:40:00Z", "4/19/1992 11:40:00 AM"), to
+// seconds since 1970.
+bool parseDateTime(std::string_view text, int64_t* seconds);
 // "MM/DD/YY" (years 70..99 are 19xx, the others 20xx), "M/D/YYYY" and
 // "YYYY-MM-DD" to days since 1970.
 bool parseDate(std::string_view text, int64_t* days);

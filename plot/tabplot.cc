@@ -67,6 +67,14 @@ std::string channelList(const std::vector<std::string>& titles) {
   return list;
 }
 
+// A message stays one line, though a title may hold a line end.
+std::string oneLine(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  }
+  return text;
+}
+
 class StderrReporter : public RowReporter {
  public:
   StderrReporter(std::FILE* out, const std::string& table)
@@ -123,11 +131,22 @@ Outcome survey(TableScanner& scanner, RowReporter* reporter, Survey* out) {
   return Outcome::Ok();
 }
 
+// How messages name the table.
+std::string tableName(const std::string& table) {
+  return table == kStandardInput ? "(standard input)" : table;
+}
+
+// The table's name as the directory holds it, without its directories.
+std::string shortName(const std::string& table) {
+  if (table == kStandardInput) return "standard input";
+  return std::string(core::namePart(core::resolveCaseBlind(table)));
+}
+
 std::string sourceText(const Survey& survey, int64_t bad_rows,
-                       std::string_view table) {
+                       const std::string& table) {
   std::string text = std::to_string(survey.rows) +
                      (survey.rows == 1 ? " row" : " rows") + " from " +
-                     std::string(core::namePart(table));
+                     shortName(table);
   if (bad_rows > 0) {
     text += " (" + std::to_string(bad_rows) + " not readable, left out)";
   }
@@ -138,6 +157,7 @@ std::string sourceText(const Survey& survey, int64_t bad_rows,
 
 const char* usageText() {
   return "Usage: tabplot [options] TABLE [OUT.SVG]\n"
+         "       tabplot [options] - OUT.SVG\n"
          "Draws a table of ORBTAB or VALTAB (space, comma or tab delimited, "
          "also\n"
          "one saved again by a spreadsheet as CSV) as an SVG picture: one "
@@ -146,7 +166,9 @@ const char* usageText() {
          "is\n"
          "written beside the table, named like it with the extension .SVG. "
          "An\n"
-         "existing file is never replaced.\n"
+         "existing file is never replaced. TABLE may also be an export of "
+         "SATDB\n"
+         "(CSV or TSV); - reads the table from standard input.\n"
          "\n"
          "Options:\n"
          "  --channels LIST  draw only these channels, in this order: numbers "
@@ -157,7 +179,9 @@ const char* usageText() {
          "  --width N        the picture's width in pixels (default 1200)\n"
          "  --height N       its height in pixels (default: 156 for each "
          "panel and\n"
-         "                   100 more, 118 from 6 panels on)\n"
+         "                   100 more, and 18 for each row of time labels "
+         "repeated\n"
+         "                   so that no panel is far from one)\n"
          "  --help           show this help and exit\n"
          "  --version        show the version and exit\n"
          "\n"
@@ -186,6 +210,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   bool options_end = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    if (!options_end && arg == "/?") {
+      line.action = Action::kHelp;
+      return line;
+    }
     if (options_end || arg.size() < 2 || arg[0] != '-') {
       names.push_back(arg);
       continue;
@@ -232,7 +260,19 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   if (names.empty()) return refuse("no table named");
   if (names.size() > 2) return refuse("one table and one picture at most");
   line.options.table = names[0];
-  if (names.size() == 2) line.options.output = names[1];
+  if (names.size() == 2) {
+    line.options.output = names[1];
+    std::string_view name = core::namePart(names[1]);
+    size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 ||
+        lowerCase(name.substr(dot)) != ".svg") {
+      // Never SVG bytes under a name that promises another format.
+      return refuse(names[1] +
+                    ": the picture is SVG; give it the extension .svg");
+    }
+  } else if (names[0] == kStandardInput) {
+    return refuse("a table on standard input (-) needs OUT.SVG named");
+  }
   line.action = Action::kRun;
   return line;
 }
@@ -290,12 +330,16 @@ std::string pictureNameFor(std::string_view table) {
 }
 
 Outcome runTabplot(const Options& options, std::FILE* diagnostics) {
+  if (options.table == kStandardInput && options.output.empty()) {
+    return Outcome::Usage("a table on standard input (-) needs OUT.SVG named");
+  }
   TableScanner scanner;
   Outcome outcome = scanner.open(options.table);
   if (!outcome.ok()) return outcome;
   const TableLayout& layout = scanner.layout();
 
-  // The picture goes beside the table under the name the directory holds.
+  // The picture goes beside the table under the name the directory holds
+  // (standard input comes with OUT named).
   std::string output =
       options.output.empty()
           ? pictureNameFor(core::resolveCaseBlind(options.table))
@@ -310,26 +354,37 @@ Outcome runTabplot(const Options& options, std::FILE* diagnostics) {
     for (size_t i = 0; i < layout.titles.size(); ++i) channels.push_back(i);
   } else if (!selectChannels(layout.titles, options.channels, &channels,
                              &why)) {
-    return Outcome::Usage("--channels: " + why);
+    return Outcome::Usage(oneLine("--channels: " + why));
   }
   ChartGeometry geometry;
-  if (!chartGeometry(options.width != 0 ? options.width : kDefaultWidth,
-                     options.height, channels.size(), &geometry, &why)) {
+  const int width = options.width != 0 ? options.width : kDefaultWidth;
+  if (!chartGeometry(width, options.height, channels.size(), false, &geometry,
+                     &why)) {
     return Outcome::Usage(why);
   }
 
-  StderrReporter reporter(diagnostics, options.table);
+  const std::string name = tableName(options.table);
+  StderrReporter reporter(diagnostics, name);
   Survey found;
   outcome = survey(scanner, &reporter, &found);
   if (!outcome.ok()) return outcome;
   const int64_t bad_rows = scanner.badRows();
+  if (const LineReader::EndOfText& end = scanner.endOfText(); end.early) {
+    std::fprintf(diagnostics,
+                 "%s: the table ends at an end-of-file character (byte 26) "
+                 "at offset %lld; the %lld %s after it %s not read\n",
+                 name.c_str(), static_cast<long long>(end.offset),
+                 static_cast<long long>(end.bytes_after),
+                 end.bytes_after == 1 ? "byte" : "bytes",
+                 end.bytes_after == 1 ? "was" : "were");
+  }
   if (bad_rows > 0) {
     std::fprintf(diagnostics, "%s: %lld %s not read and not drawn\n",
-                 options.table.c_str(), static_cast<long long>(bad_rows),
+                 name.c_str(), static_cast<long long>(bad_rows),
                  bad_rows == 1 ? "row was" : "rows were");
   }
   if (found.rows == 0) {
-    return Outcome::Failure(kExitNotTable, options.table + ": no rows to draw");
+    return Outcome::Failure(kExitNotTable, name + ": no rows to draw");
   }
   // VALTAB's rows count from the first row's day; line 1 dates the last.
   const int64_t base =
@@ -340,6 +395,12 @@ Outcome runTabplot(const Options& options, std::FILE* diagnostics) {
   if (begin == end) {
     begin -= kLoneTimeSpan / 2;
     end += kLoneTimeSpan / 2;
+  }
+
+  if (axisNoteNeedsRow(geometry, begin, end) &&
+      !chartGeometry(width, options.height, channels.size(), true, &geometry,
+                     &why)) {
+    return Outcome::Usage(why);
   }
 
   outcome = scanner.rewind();
@@ -356,14 +417,17 @@ Outcome runTabplot(const Options& options, std::FILE* diagnostics) {
 
   ChartLabels labels;
   const bool wod = layout.kind == TableKind::kOrbtab;
-  if (layout.satellite.empty()) {
+  if (layout.kind == TableKind::kDated) {
+    // An export names no satellite: the table's own name says most.
+    labels.title = options.table == kStandardInput ? "Table from standard input"
+                                                   : shortName(options.table);
+  } else if (layout.satellite.empty()) {
     labels.title = wod ? "Whole Orbit Data" : "Telemetry";
   } else {
     labels.title =
         layout.satellite + (wod ? " Whole Orbit Data" : " telemetry");
   }
-  labels.source =
-      sourceText(found, bad_rows, core::resolveCaseBlind(options.table));
+  labels.source = sourceText(found, bad_rows, options.table);
   for (size_t i : channels) {
     labels.panels.push_back(channelTitle(layout.titles, i));
     labels.notes.push_back(

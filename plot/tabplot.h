@@ -14,6 +14,9 @@
 
 namespace plot {
 
+// The table's name that means standard input.
+inline constexpr std::string_view kStandardInput = "-";
+
 struct Options {
   std::string table;
   std::string output;    // empty: beside the table, extension .SVG

@@ -43,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
     Targets, FuzzReplayTest,
     ::testing::Values(FuzzTarget{"walk", fuzz::walkCapture},
                       FuzzTarget{"coefficients", fuzz::loadCoefficientFile},
-                      FuzzTarget{"dos_names", fuzz::matchDosNames}),
+                      FuzzTarget{"dos_names", fuzz::matchDosNames},
+                      FuzzTarget{"table", fuzz::drawTable}),
     [](const ::testing::TestParamInfo<FuzzTarget>& param_info) {
       return std::string(param_info.param.name);
     });

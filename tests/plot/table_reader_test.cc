@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +44,10 @@ std::ostream& operator<<(std::ostream& out, const Read& r) {
 std::ostream& operator<<(std::ostream& out, const BadRow& b) {
   return out << b.line << ": " << b.why;
 }
+
+// An empty cell, as the tests write it down (the reader takes no value
+// this large).
+constexpr double kEmpty = -1e300;
 
 int64_t at(int year, int month, int day, int h, int m, int s) {
   return core::daysFromCivil({year, month, day}) * core::kSecondsPerDay +
@@ -184,6 +189,109 @@ std::vector<ReaderCase> readerCases() {
        {},
        apr19,
        {{clock(13, 5, 9), {1, 2}}}},
+      // A US spreadsheet's own forms: 12-hour times, month/day/year with
+      // four- and two-digit years, ISO dates.
+      {"SpreadsheetUsFormsOfOrbtab",
+       ",,,\n\"PACSAT WOD dump of channels: 0A 13 \",,,\n"
+       "Date,Time (UTC),+5 Volt Bus,+Z Array V\n"
+       "4/19/1992,11:40:00 AM,5.002,0.3069\n"
+       "04/19/92,12:00:00 PM,5.0325,1\n"
+       "4/20/92,12:00:30 AM,1,2\n"
+       "1992-04-20,1:05:09 pm,3,4\n"
+       "1/1/70,11:59:59PM,5,6\n"
+       "19/04/1992,11:40:00 AM,1,2\n"
+       "4/19/1992,13:00:00 PM,1,2\n"
+       "4/19/1992,0:10:00 AM,1,2\n",
+       TableKind::kOrbtab,
+       Delimiter::kComma,
+       "PACSAT",
+       {"+5 Volt Bus", "+Z Array V"},
+       {"0A", "13"},
+       0,
+       {{at(1992, 4, 19, 11, 40, 0), {5.002, 0.3069}},
+        {at(1992, 4, 19, 12, 0, 0), {5.0325, 1}},
+        {at(1992, 4, 20, 0, 0, 30), {1, 2}},
+        {at(1992, 4, 20, 13, 5, 9), {3, 4}},
+        {at(1970, 1, 1, 23, 59, 59), {5, 6}}},
+       {{9,
+         "19/04/1992: a date as day/month/year, which cannot be told from "
+         "month/day/year"},
+        {10, "not a row of numbers"},
+        {11, "not a row of numbers"}}},
+      {"SpreadsheetUsFormsOfValtab",
+       "\"PACSAT     4/20/1992     UTC\",,\r\n,,\r\n"
+       "Time (UTC),A,B\r\n"
+       "11:59:59 AM,1,2\r\n12:00:00 PM,2,3\r\n11:50:00 PM,3,4\r\n"
+       "12:10:00 AM,4,5\r\n",
+       TableKind::kValtab,
+       Delimiter::kComma,
+       "PACSAT",
+       {"A", "B"},
+       {},
+       apr20,
+       {{clock(11, 59, 59), {1, 2}},
+        {clock(12, 0, 0), {2, 3}},
+        {clock(23, 50, 0), {3, 4}},
+        {86400 + clock(0, 10, 0), {4, 5}}}},
+      // SATDB's export: the date in the time column, no lines above the
+      // titles, quoted titles, empty cells where a frame has no value.
+      {"SatdbExportCsv",
+       "Time (UTC),+5 Volt Bus,\"Temp, \"\"box\"\"\",C\n"
+       "1992-04-19T11:40:00Z,5.0020,0.3069,1\n"
+       "1992-04-19T11:41:00Z,,-0.2500,\n"
+       "\n"
+       "1992-04-19T23:59:59Z,,,\n"
+       "1992-04-20T00:00:00Z,4.9,1,2\n"
+       "1992-04-20T00:01:00Z,1,2,3,4\n"
+       "19/04/1992 11:40:00,1,2,3\n"
+       "11:42:00,1,2,3\n"
+       "1992-02-30T00:00:00Z,1,2,3\n"
+       "1992-04-20T00:02:00Z,1,x,3\n",
+       TableKind::kDated,
+       Delimiter::kComma,
+       "",
+       {"+5 Volt Bus", "Temp, \"box\"", "C"},
+       {},
+       0,
+       {{at(1992, 4, 19, 11, 40, 0), {5.002, 0.3069, 1}},
+        {at(1992, 4, 19, 11, 41, 0), {kEmpty, -0.25, kEmpty}},
+        {at(1992, 4, 19, 23, 59, 59), {kEmpty, kEmpty, kEmpty}},
+        {at(1992, 4, 20, 0, 0, 0), {4.9, 1, 2}}},
+       {{7, "4 values where the column titles name 3"},
+        {8,
+         "19/04/1992: a date as day/month/year, which cannot be told from "
+         "month/day/year"},
+        {9, "not a row of numbers"},
+        {10, "not a row of numbers"},
+        {11, "not a row of numbers"}}},
+      // The same as TSV, a title holding a line end; then as a US
+      // spreadsheet saves it again: its date forms, trailing cells.
+      {"SatdbExportTsvWithALineEndInATitle",
+       "Time (UTC)\t\"two\nlines\"\tB\n"
+       "1992-04-19T11:40:00Z\t1\t\n"
+       "1992-04-19T11:40:01Z\t\t2\n",
+       TableKind::kDated,
+       Delimiter::kTab,
+       "",
+       {"two\nlines", "B"},
+       {},
+       0,
+       {{at(1992, 4, 19, 11, 40, 0), {1, kEmpty}},
+        {at(1992, 4, 19, 11, 40, 1), {kEmpty, 2}}}},
+      {"SatdbExportSavedBySpreadsheet",
+       "\xEF\xBB\xBFTime (UTC),A,B,,\r\n"
+       "04/19/1992 11:40:00 AM,1,,,\r\n"
+       "\"1992-04-19 11:41:00\",2,3,,\r\n"
+       "4/19/92 1:00:00 PM,3\r\n,,,,\r\n",
+       TableKind::kDated,
+       Delimiter::kComma,
+       "",
+       {"A", "B"},
+       {},
+       0,
+       {{at(1992, 4, 19, 11, 40, 0), {1, kEmpty}},
+        {at(1992, 4, 19, 11, 41, 0), {2, 3}},
+        {at(1992, 4, 19, 13, 0, 0), {3, kEmpty}}}},
       // A value too wide for its field of 16 touches the next one; values
       // in other forms than the programs' are read all the same.
       {"SpaceValuesOutOfTheirFields",
@@ -292,9 +400,9 @@ TEST_P(TableReaderTest, ReadsLayoutRowsAndBadRows) {
     std::vector<Read> rows;
     plot::Row row;
     while (scanner.next(&row, &collector)) {
-      rows.push_back(
-          {row.seconds,
-           std::vector<double>(row.values, row.values + layout.titles.size())});
+      std::vector<double> values(row.values, row.values + layout.titles.size());
+      for (double& v : values) v = std::isnan(v) ? kEmpty : v;
+      rows.push_back({row.seconds, values});
     }
     EXPECT_TRUE(scanner.status().ok());
     EXPECT_EQ(rows, c.rows) << "pass " << pass;

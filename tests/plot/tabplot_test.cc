@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "core/calendar/calendar.h"
 #include "core/process/program_info.h"
 #include "plot/svg_chart.h"
 #include "tests/support/test_dirs.h"
@@ -75,6 +78,10 @@ TEST_F(TabplotRun, HelpAndVersion) {
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_EQ(help.output.rfind("Usage: tabplot [options] TABLE [OUT.SVG]\n", 0),
             0u);
+  // The DOS programs' form of asking.
+  RunResult dos = run({"/?"});
+  EXPECT_EQ(dos.exit_code, 0);
+  EXPECT_EQ(dos.output, help.output);
   RunResult version = run({"--version"});
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.output, std::string("tabplot (Microsat telemetry tools) ") +
@@ -100,6 +107,13 @@ TEST_F(TabplotRun, RefusesABadCommandLineWithOneLine) {
        "panels"},
       {{"T.TXT", "A.SVG", "B.SVG"},
        "tabplot: one table and one picture at most"},
+      {{"T.TXT", "T.PNG"},
+       "tabplot: T.PNG: the picture is SVG; give it the extension .svg"},
+      {{"T.TXT", "pictures/T"},
+       "tabplot: pictures/T: the picture is SVG; give it the extension .svg"},
+      {{"T.TXT", ".svg"},
+       "tabplot: .svg: the picture is SVG; give it the extension .svg"},
+      {{"-"}, "tabplot: a table on standard input (-) needs OUT.SVG named"},
       {{"--channels", "3", "T.TXT"},
        "tabplot: --channels: no channel 3 (the table has 2: 1 Bat 1 V, 2 +5 "
        "Volt Bus)"},
@@ -140,6 +154,9 @@ TEST_F(TabplotRun, WritesBesideTheTableAndNeverOverAFile) {
   RunResult named = run({"pass/P920419.txt", "out.svg"});
   EXPECT_EQ(named.exit_code, 0) << named.output;
   EXPECT_EQ(readFile(file("out.svg")), picture);
+  // The extension in any case of letters.
+  EXPECT_EQ(run({"pass/P920419.txt", "Out2.Svg"}).exit_code, 0);
+  EXPECT_EQ(readFile(file("Out2.Svg")), picture);
 }
 
 TEST_F(TabplotRun, FailuresEndWithOneLineAndTheirCode) {
@@ -158,7 +175,8 @@ TEST_F(TabplotRun, FailuresEndWithOneLineAndTheirCode) {
   const Case cases[] = {
       {"MISSING.TXT", ENOENT,
        "I/O error 2 (No such file or directory): MISSING.TXT"},
-      {"DIR.TXT", EISDIR, "I/O error 21 (Is a directory): DIR.TXT"},
+      {"DIR.TXT", plot::kExitNoInput,
+       "DIR.TXT: a directory, not a regular file"},
       {"FIFO.TXT", plot::kExitNoInput, "FIFO.TXT: not a regular file"},
       {"FLAGS.TXT", plot::kExitNotTable,
        "FLAGS.TXT: not a table of ORBTAB or VALTAB: it is a status table of "
@@ -206,6 +224,164 @@ TEST_F(TabplotRun, ChannelsByNumberRangeAndTitleInTheirOrder) {
     panels.push_back((*i)[1]);
   }
   EXPECT_EQ(panels, (std::vector<std::string>{"D", "A", "B"}));
+}
+
+// SATDB's export: no satellite, the date on every row, empty cells.
+const char kExport[] =
+    "Time (UTC),A,B\n"
+    "1992-04-19T11:40:00Z,1.0,2.0\n"
+    "1992-04-19T11:41:00Z,1.5,\n"
+    "1992-04-19T11:42:00Z,2.0,2.5\n"
+    "1992-04-19T11:43:00Z,x,1\n";
+
+TEST_F(TabplotRun, ReadsAnExportFromStandardInputOnceWithoutScratchLeft) {
+  mkdir(file("tmp").c_str(), 0700);
+  const std::string run_in_tmp = "TMPDIR=\"$PWD/tmp\" exec \"$0\" - OUT.svg";
+  // A pipe is read once and kept in a scratch file without a name; a file
+  // given with < is read where the shell left it.
+  writeFile(file("E.CSV"), std::string("not the table\n") + kExport);
+  const std::vector<std::string> inputs[] = {
+      {"-c", run_in_tmp, tabplot()},
+      {"-c", "{ read -r skip; " + run_in_tmp + "; } < E.CSV", tabplot()},
+  };
+  for (const std::vector<std::string>& args : inputs) {
+    SCOPED_TRACE(args[1]);
+    unlink(file("OUT.svg").c_str());
+    RunResult result = runProgram("/bin/sh", args, kExport, dir_.path());
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.output,
+              "(standard input):5: not a row of numbers\n"
+              "(standard input): 1 row was not read and not drawn\n");
+    std::string svg = readFile(file("OUT.svg"));
+    EXPECT_NE(svg.find("<title>Table from standard input, 1992-04-19 "
+                       "11:40:00 \u2013 11:42:00 UTC</title>"),
+              std::string::npos);
+    EXPECT_NE(svg.find("3 rows from standard input (1 not readable"),
+              std::string::npos);
+    EXPECT_EQ(test_support::listDir(file("tmp")), std::vector<std::string>{});
+  }
+  // Named, the export's title is its name.
+  ASSERT_EQ(run({"E.CSV", "NAMED.svg"}).exit_code, 0);
+  EXPECT_NE(readFile(file("NAMED.svg"))
+                .find("<title>E.CSV, 1992-04-19 11:40:00 \u2013 11:42:00 UTC"),
+            std::string::npos);
+
+  // Where the scratch file cannot be made, one line names the place.
+  RunResult no_room = runProgram(
+      "/bin/sh",
+      {"-c", "TMPDIR=\"$PWD/none\" exec \"$0\" - OUT2.svg", tabplot()}, kExport,
+      dir_.path());
+  EXPECT_EQ(no_room.exit_code, ENOENT);
+  EXPECT_EQ(no_room.output.substr(no_room.output.find(':') + 2),
+            dir_.path() + "/none (the copy of standard input)\n");
+  EXPECT_FALSE(fileExists(file("OUT2.svg")));
+
+  // The titles alone: nothing to draw.
+  RunResult titles =
+      runProgram(tabplot(), {"-", "OUT3.svg"}, "Time (UTC),A\n", dir_.path());
+  EXPECT_EQ(titles.exit_code, plot::kExitNotTable);
+  EXPECT_EQ(titles.output, "(standard input): no rows to draw\n");
+}
+
+// The d attribute of the data line drawn in `colour`.
+std::string linePath(const std::string& svg, const std::string& colour) {
+  std::string head =
+      "<path fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"1.25\"";
+  size_t at = svg.find(head);
+  if (at == std::string::npos) return "";
+  at = svg.find(" d=\"", at) + 4;
+  return svg.substr(at, svg.find('"', at) - at);
+}
+
+// An export of `rows` rows, a frame a minute, the second channel in every
+// third row only.
+std::string exportOf(int rows) {
+  std::string text = "Time (UTC),+5 Volt Bus,\"Temp, box\",Rx D DISC\n";
+  text.reserve(static_cast<size_t>(rows) * 48);
+  const int64_t start = utcSeconds(1992, 4, 18, 11, 40, 0);
+  for (int i = 0; i < rows; ++i) {
+    const int64_t t = start + int64_t{60} * i;
+    const int64_t day = t / 86400, second = t % 86400;
+    const core::CivilDate d = core::civilFromDays(day);
+    char row[96];
+    std::snprintf(row, sizeof row,
+                  "%04lld-%02d-%02dT%02lld:%02lld:%02lldZ,%d.%04d,%s,0.%04d\n",
+                  static_cast<long long>(d.year), d.month, d.day,
+                  static_cast<long long>(second / 3600),
+                  static_cast<long long>(second / 60 % 60),
+                  static_cast<long long>(second % 60), 4 + i % 2, i % 10000,
+                  i % 3 == 0 ? "" : "21.5000", i % 1000);
+    text += row;
+  }
+  return text;
+}
+
+TEST_F(TabplotRun, AMillionRowsFromAPipeInFlatMemory) {
+  // Through cat, so that the pages of this process do not count.
+  auto piped = [&](const std::string& table, const std::string& picture) {
+    return runProgram(
+        "/bin/sh", {"-c", "cat " + table + " | \"$0\" - " + picture, tabplot()},
+        "", dir_.path(), std::chrono::seconds(120));
+  };
+  writeFile(file("S.CSV"), exportOf(1000));
+  writeFile(file("L.CSV"), exportOf(1000000));
+  RunResult small = piped("S.CSV", "S.svg");
+  ASSERT_EQ(small.exit_code, 0) << small.output;
+  RunResult large = piped("L.CSV", "L.svg");
+  ASSERT_EQ(large.exit_code, 0) << large.output;
+  EXPECT_EQ(large.output, "");
+  EXPECT_NE(readFile(file("L.svg")).find("1000000 rows from standard input"),
+            std::string::npos);
+  // 46 MB of rows in the memory of a table of a thousand.
+  EXPECT_LT(large.peak_memory_kb, small.peak_memory_kb + 4096);
+}
+
+TEST_F(TabplotRun, EmptyCellsDrawNothingAndBreakNoLine) {
+  // B has a value in every third row; a gap of an hour breaks both lines.
+  std::string table = "Time (UTC),A,B\n";
+  for (int i = 0; i < 60; ++i) {
+    int minute = i < 30 ? i : i + 60;
+    char row[96];
+    std::snprintf(row, sizeof row, "1992-04-19T%02d:%02d:00Z,%d,%s\n",
+                  10 + minute / 60, minute % 60, i % 7,
+                  i % 3 == 0 ? std::to_string(i % 5).c_str() : "");
+    table += row;
+  }
+  writeFile(file("E.CSV"), table);
+  ASSERT_EQ(run({"E.CSV"}).exit_code, 0);
+  const std::string svg = readFile(file("E.SVG"));
+  for (const char* colour : {"#1f5fa8", "#b03a2e"}) {
+    SCOPED_TRACE(colour);
+    const std::string d = linePath(svg, colour);
+    EXPECT_EQ(std::count(d.begin(), d.end(), 'M'), 2) << d;
+  }
+  // B's line has a point only where B has a value: 20 rows, 20 columns.
+  const std::string b = linePath(svg, "#b03a2e");
+  EXPECT_EQ(
+      std::count(b.begin(), b.end(), 'l') + std::count(b.begin(), b.end(), 'M'),
+      20)
+      << b;
+}
+
+TEST_F(TabplotRun, SaysWhereAnEndOfFileCharacterEndedTheTable) {
+  const std::string table = std::string(kTableText) + "\x1a" +
+                            "13:07:10            1.3507          4.9715\r\n";
+  writeFile(file("T.TXT"), table);
+  const std::string note =
+      ": the table ends at an end-of-file character (byte 26) at offset " +
+      std::to_string(std::string(kTableText).size()) +
+      "; the 44 bytes after it were not read\n";
+  RunResult named = run({"T.TXT"});
+  EXPECT_EQ(named.exit_code, 0);
+  EXPECT_EQ(named.output, "T.TXT" + note);
+  RunResult piped = runProgram(tabplot(), {"-", "P.svg"}, table, dir_.path());
+  EXPECT_EQ(piped.exit_code, 0);
+  EXPECT_EQ(piped.output, "(standard input)" + note);
+  // A byte 26 as the last byte, as DOS ends its text files, says nothing.
+  writeFile(file("D.TXT"), std::string(kTableText) + "\x1a");
+  RunResult dos = run({"D.TXT"});
+  EXPECT_EQ(dos.exit_code, 0);
+  EXPECT_EQ(dos.output, "");
 }
 
 TEST_F(TabplotRun, AFailedWriteLeavesNoPicture) {
@@ -368,7 +544,8 @@ TEST_P(EndToEnd, EachPanelDrawsItsPassesAndNothingInTheGap) {
   // Where the panels and their data stand.
   plot::ChartGeometry g;
   std::string why;
-  ASSERT_TRUE(plot::chartGeometry(plot::kDefaultWidth, 0, c.panels, &g, &why));
+  ASSERT_TRUE(
+      plot::chartGeometry(plot::kDefaultWidth, 0, c.panels, false, &g, &why));
   ASSERT_EQ(picture.width, g.width);
   ASSERT_EQ(picture.height, g.height);
   size_t frames = 0;
@@ -416,6 +593,159 @@ INSTANTIATE_TEST_SUITE_P(Tables, EndToEnd, ::testing::ValuesIn(endToEndCases()),
                          [](const auto& param_info) {
                            return param_info.param.name;
                          });
+
+// ---- Layout: every text clear of every other. ----
+
+// A text's box from its place, font size, weight and anchor in the SVG;
+// the font's ascent and descent give its height.
+struct TextBox {
+  double left, top, right, bottom;
+  std::string text;
+  bool centred;  // the time labels are
+};
+
+std::string attribute(const std::string& tag, const std::string& name,
+                      const std::string& otherwise) {
+  std::smatch m;
+  if (std::regex_search(tag, m, std::regex(" " + name + "=\"([^\"]*)\""))) {
+    return m[1];
+  }
+  return otherwise;
+}
+
+std::string unescaped(std::string text) {
+  const std::pair<const char*, const char*> entities[] = {
+      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}};
+  for (const auto& [entity, character] : entities) {
+    for (size_t at; (at = text.find(entity)) != std::string::npos;) {
+      text.replace(at, std::strlen(entity), character);
+    }
+  }
+  return text;
+}
+
+std::vector<TextBox> textBoxes(const std::string& svg) {
+  std::vector<TextBox> boxes;
+  std::regex element(
+      "<text([^>]*)>([^<]*)(<tspan([^>]*)>([^<]*)</tspan>)?"
+      "</text>");
+  for (std::sregex_iterator i(svg.begin(), svg.end(), element), end; i != end;
+       ++i) {
+    const std::string tag = (*i)[1];
+    const double size = std::stod(attribute(tag, "font-size", "12"));
+    const bool bold = attribute(tag, "font-weight", "") == "bold";
+    const std::string content = unescaped((*i)[2]);
+    double width = plot::textWidth(content, size, bold);
+    if ((*i)[3].matched) {
+      const std::string span = (*i)[4];
+      width += std::stod(attribute(span, "dx", "0")) +
+               plot::textWidth(unescaped((*i)[5]),
+                               std::stod(attribute(span, "font-size", "12")),
+                               attribute(span, "font-weight", "") == "bold");
+    }
+    const double x = std::stod(attribute(tag, "x", "0"));
+    const double y = std::stod(attribute(tag, "y", "0"));
+    const std::string anchor = attribute(tag, "text-anchor", "start");
+    const double left = anchor == "middle" ? x - width / 2
+                        : anchor == "end"  ? x - width
+                                           : x;
+    // DejaVu Sans: ascent 1901, descent 483 of 2048 units.
+    boxes.push_back({left, y - size * 1901 / 2048, left + width,
+                     y + size * 483 / 2048, content, anchor == "middle"});
+  }
+  return boxes;
+}
+
+struct LayoutCase {
+  const char* name;
+  std::string table;  // a file name in the test's directory
+  std::vector<std::string> args;
+};
+
+// A VALTAB table in its comma form: `channels` channels with titles
+// `title` + number, a row every `step` seconds.
+std::string commaTable(int channels, int rows, int step,
+                       const std::string& title) {
+  std::string text = "PACSAT     4/21/1992     UTC\r\n\r\nTime (UTC)";
+  for (int k = 0; k < channels; ++k) text += "," + title + std::to_string(k);
+  text += "\r\n";
+  for (int r = 0; r < rows; ++r) {
+    int t = 10 * 3600 + r * step;
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d:%02d:%02d", t / 3600 % 24,
+                  t / 60 % 60, t % 60);
+    text += time;
+    for (int k = 0; k < channels; ++k) {
+      text += "," + std::to_string((r * 7 + k * 13) % 50 - 1000.5);
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
+TEST(Layout, NoTextOverlapsAnotherAndEveryPanelIsNearATimeAxis) {
+  ScopedTempDir dir;
+  // The fault as it was met: three channels of VALTAB's table of a
+  // generated capture, where the last date ran into the axis note.
+  writeFile(dir.file("T.RAW"), capture_builder::tlmCapture(3000, 3));
+  writeFile(dir.file("PACCOEF"), test_support::readExample("PACCOEF"));
+  // Key 2 opens the channel menu: Enter and Down pick three, End Enter
+  // takes DONE.
+  const char keys[] = "T.RAW\nT.TXT\n2\r\0P\r\0P\r\0P\0O\r";
+  RunResult made = runProgram(test_support::binaryPath("valtab"), {},
+                              std::string(keys, sizeof keys - 1), dir.path());
+  ASSERT_EQ(made.exit_code, 0) << made.output;
+  writeFile(dir.file("MANY.CSV"), commaTable(30, 40, 60, "Channel "));
+  writeFile(dir.file("LONG.CSV"),
+            commaTable(2, 500, 17, "A title long enough to meet the rest "));
+  const LayoutCase cases[] = {
+      {"three channels over two days", "T.TXT", {}},
+      {"the same, narrow", "T.TXT", {"--width", "320"}},
+      {"thirty panels", "MANY.CSV", {}},
+      {"thirty panels, low", "MANY.CSV", {"--height", "3000"}},
+      {"two panels, very high", "LONG.CSV", {"--height", "2400"}},
+      {"long titles, narrow", "LONG.CSV", {"--width", "320"}},
+  };
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.push_back(c.table);
+    args.push_back("OUT.svg");
+    unlink(dir.file("OUT.svg").c_str());
+    RunResult drawn = runProgram(tabplot(), args, "", dir.path());
+    ASSERT_EQ(drawn.exit_code, 0) << drawn.output;
+    const std::string svg = readFile(dir.file("OUT.svg"));
+    const std::vector<TextBox> boxes = textBoxes(svg);
+    ASSERT_GT(boxes.size(), 10u);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      for (size_t j = i + 1; j < boxes.size(); ++j) {
+        const TextBox &a = boxes[i], &b = boxes[j];
+        EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom &&
+                     b.top < a.bottom)
+            << "\"" << a.text << "\" meets \"" << b.text << "\"";
+      }
+    }
+    // Rows of time labels (the centred texts), and each panel's frame.
+    std::vector<double> rows;
+    for (const TextBox& box : boxes) {
+      if (box.centred) rows.push_back(box.bottom);
+    }
+    ASSERT_FALSE(rows.empty());
+    std::regex frame(
+        "class=\"frame\" x=\"[^\"]*\" y=\"([^\"]*)\" width=\"[^\"]*\" "
+        "height=\"([^\"]*)\"");
+    for (std::sregex_iterator i(svg.begin(), svg.end(), frame), end; i != end;
+         ++i) {
+      const double top = std::stod((*i)[1]);
+      const double bottom = top + std::stod((*i)[2]);
+      double nearest = 1e9;
+      for (double row : rows) {
+        nearest = std::min(nearest, row < top ? top - row : row - bottom);
+      }
+      EXPECT_LE(nearest, 670) << "the panel at y " << top;
+    }
+  }
+}
 
 TEST(SelectChannels, NumbersRangesAndTitles) {
   const std::vector<std::string> titles = {"Bat 1 V", "Bat 2 V", "EDAC",
