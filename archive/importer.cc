@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,6 +97,9 @@ class SizedFileSource : public core::ByteSource {
 // UINT64_MAX) into `bytes`; errno on failure, else 0.
 int readAll(int fd, uint64_t limit, std::string* bytes) {
   bytes->clear();
+  // A pipe may wait for its writer: a stop is seen within a tenth of a
+  // second.
+  const bool wait = limit == UINT64_MAX;
   if (limit != UINT64_MAX) bytes->reserve(static_cast<size_t>(limit));
   size_t used = 0;
   while (limit == UINT64_MAX || used < limit) {
@@ -104,6 +108,18 @@ int readAll(int fd, uint64_t limit, std::string* bytes) {
       want = static_cast<size_t>(std::min<uint64_t>(want, limit - used));
     }
     bytes->resize(used + want);
+    if (wait) {
+      pollfd ready{fd, POLLIN, 0};
+      const int n = ::poll(&ready, 1, 100);
+      if (StopSignals::pending() != 0) {
+        bytes->resize(used);
+        return EINTR;
+      }
+      if (n == 0 || (n < 0 && errno == EINTR)) {
+        bytes->resize(used);
+        continue;
+      }
+    }
     const ssize_t got = ::read(fd, bytes->data() + used, want);
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -366,7 +382,12 @@ Outcome runImport(Store& store, const std::vector<std::string>& paths,
     std::unique_ptr<Decoded> decoded;
     {
       std::unique_lock<std::mutex> lock(mutex);
-      ready.wait(lock, [&] { return results[index] != nullptr; });
+      // A signal handler cannot wake the wait: it looks now and then.
+      while (!ready.wait_for(lock, std::chrono::milliseconds(100),
+                             [&] { return results[index] != nullptr; })) {
+        if (StopSignals::pending() != 0) break;
+      }
+      if (StopSignals::pending() != 0) break;
       decoded = std::move(results[index]);
       written = index + 1;
     }
@@ -410,7 +431,9 @@ Outcome runImport(Store& store, const std::vector<std::string>& paths,
         Outcome outcome =
             writer.writeFile(row, decoded->frames, &already, &counts);
         if (!outcome.ok()) {
-          failure = outcome;
+          failure = Outcome::Fail(outcome.exitCode(),
+                                  outcome.message() + "; " + row.name +
+                                      " rolled back, the files before it stay");
           break;
         }
         if (already) {
@@ -439,8 +462,7 @@ Outcome runImport(Store& store, const std::vector<std::string>& paths,
                          std::string());
   }
   if (!failure.ok()) {
-    return Outcome::Fail(failure.exitCode(),
-                         failure.message() + "; that file was rolled back");
+    return failure;
   }
   // Coefficient files found beside the captures, once the satellites of
   // the captures are known.
