@@ -336,6 +336,9 @@ Outcome runImport(Store& store, const std::vector<std::string>& paths,
   size_t next_item = 0;
   size_t written = 0;
   bool stopping = false;
+  // Who waits, so that nobody is woken for nothing.
+  size_t workers_waiting = 0;
+  size_t writer_waits_for = SIZE_MAX;
 
   auto work = [&] {
     Decoder decoder(known);
@@ -343,20 +346,24 @@ Outcome runImport(Store& store, const std::vector<std::string>& paths,
       size_t index;
       {
         std::unique_lock<std::mutex> lock(mutex);
+        ++workers_waiting;
         advanced.wait(lock, [&] {
           return stopping || next_item >= items.size() ||
                  next_item < written + window;
         });
+        --workers_waiting;
         if (stopping || next_item >= items.size()) return;
         index = next_item++;
       }
       auto decoded = std::make_unique<Decoded>();
       decoder.decode(items[index], decoded.get());
+      bool wake = false;
       {
         std::lock_guard<std::mutex> lock(mutex);
         results[index] = std::move(decoded);
+        wake = writer_waits_for == index;
       }
-      ready.notify_all();
+      if (wake) ready.notify_one();
     }
   };
 
@@ -380,18 +387,22 @@ Outcome runImport(Store& store, const std::vector<std::string>& paths,
   std::vector<std::string> named_like_satellite;
   for (size_t index = 0; index < items.size(); ++index) {
     std::unique_ptr<Decoded> decoded;
+    bool wake_worker = false;
     {
       std::unique_lock<std::mutex> lock(mutex);
+      writer_waits_for = index;
       // A signal handler cannot wake the wait: it looks now and then.
       while (!ready.wait_for(lock, std::chrono::milliseconds(100),
                              [&] { return results[index] != nullptr; })) {
         if (StopSignals::pending() != 0) break;
       }
+      writer_waits_for = SIZE_MAX;
       if (StopSignals::pending() != 0) break;
       decoded = std::move(results[index]);
       written = index + 1;
+      wake_worker = workers_waiting != 0;
     }
-    advanced.notify_all();
+    if (wake_worker) advanced.notify_one();
     if (StopSignals::pending() != 0) break;
     const Item& item = items[index];
     totals->bytes += decoded->content.size;
