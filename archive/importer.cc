@@ -260,7 +260,9 @@ void walkDirectory(const std::string& dir, std::vector<Item>* items,
   ::closedir(stream);
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
-    const std::string path = dir + "/" + name;
+    std::string path = dir;
+    path += '/';
+    path += name;
     struct stat info;
     if (::lstat(path.c_str(), &info) != 0) continue;
     if (S_ISDIR(info.st_mode)) {
@@ -478,6 +480,7 @@ Outcome runImport(Store& store, const std::vector<std::string>& paths,
   // Coefficient files found beside the captures, once the satellites of
   // the captures are known.
   std::vector<std::pair<std::string, std::string>> sets;
+  sets.reserve(coefficient_files.size() + named_like_satellite.size());
   for (const std::string& path : coefficient_files) {
     sets.emplace_back(satelliteOfCoefficientFile(upper(baseName(path))), path);
   }
