@@ -92,7 +92,7 @@ void readTlm(core::CaptureStream& stream, FileFrames* frames) {
   core::walkAllFrames(stream, counter, core::FrameKind::kTlm,
                       [&](core::CaptureStream& s) {
                         current = unescapedContent(s.frameBytes(), &content);
-                        tlm::readTlmBody(s, counter, reading, sink);
+                        tlm::readTlmBodyCarried(s, counter, reading, sink);
                       });
   frames->damage = counter.counts();
   frames->frames_met = stream.framesMet();
