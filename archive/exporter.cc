@@ -294,8 +294,8 @@ class RowWriter {
       day_ = day;
     }
     if (format_ == ExportFormat::kJsonLines) {
-      std::memcpy(at, "{\"time\":\"", 9);
-      at += 9;
+      constexpr std::string_view kOpen = "{\"time\":\"";
+      at = std::copy(kOpen.begin(), kOpen.end(), at);
     }
     char* text = at;
     std::memcpy(text, date_, 11);
@@ -322,8 +322,7 @@ class RowWriter {
     if (format_ == ExportFormat::kJsonLines) {
       if (text == nullptr) return at;
       const std::string& key = json_keys_[k];
-      std::memcpy(at, key.data(), key.size());
-      at += key.size();
+      at = std::copy(key.begin(), key.end(), at);
       if (quoted) *at++ = '"';
       std::memcpy(at, text, length);
       at += length;
