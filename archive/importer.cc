@@ -329,7 +329,7 @@ Outcome runImport(Store& store, const std::vector<std::string>& paths,
       items.size(),
       options.jobs > 0 ? static_cast<size_t>(options.jobs) : cores);
   // Decoders stay at most this far ahead of the writer.
-  const size_t window = std::max<size_t>(4, 2 * jobs);
+  const size_t window = std::max<size_t>(4, 4 * jobs);
 
   std::vector<std::unique_ptr<Decoded>> results(items.size());
   std::mutex mutex;
@@ -349,10 +349,14 @@ Outcome runImport(Store& store, const std::vector<std::string>& paths,
       {
         std::unique_lock<std::mutex> lock(mutex);
         ++workers_waiting;
-        advanced.wait(lock, [&] {
-          return stopping || next_item >= items.size() ||
-                 next_item < written + window;
-        });
+        // Once the window is full, a decoder waits until it has room for
+        // a round of all of them: one wake-up a round, not one a file.
+        if (next_item >= written + window) {
+          advanced.wait(lock, [&] {
+            return stopping || next_item >= items.size() ||
+                   next_item + jobs <= written + window;
+          });
+        }
         --workers_waiting;
         if (stopping || next_item >= items.size()) return;
         index = next_item++;
@@ -402,9 +406,10 @@ Outcome runImport(Store& store, const std::vector<std::string>& paths,
       if (StopSignals::pending() != 0) break;
       decoded = std::move(results[index]);
       written = index + 1;
-      wake_worker = workers_waiting != 0;
+      wake_worker =
+          workers_waiting != 0 && next_item + jobs == written + window;
     }
-    if (wake_worker) advanced.notify_one();
+    if (wake_worker) advanced.notify_all();
     if (StopSignals::pending() != 0) break;
     const Item& item = items[index];
     totals->bytes += decoded->content.size;

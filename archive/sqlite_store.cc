@@ -812,6 +812,9 @@ Outcome SqliteStore::open(OpenMode mode) {
     if (db_.exec("PRAGMA journal_mode=WAL") != SQLITE_OK) return failure();
   }
   db_.exec("PRAGMA synchronous=NORMAL");
+  // The chunks a file meets are read again and again: keep them in memory
+  // rather than ask the kernel for each page.
+  db_.exec("PRAGMA cache_size=-65536");
   if (empty) {
     if (db_.exec("BEGIN IMMEDIATE") != SQLITE_OK) return failure();
     // Another process may have made it meanwhile.
