@@ -1,6 +1,7 @@
 #include "archive/exporter.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -480,6 +481,18 @@ Outcome exportFrames(Store& store, const ExportRequest& request) {
   outcome = chooseColumns(request, candidates, base, first_number, &columns);
   if (!outcome.ok()) return outcome;
 
+  if (request.output != "-") {
+    // The archive is never the output.
+    struct stat out_info;
+    struct stat db_info;
+    if (::stat(request.output.c_str(), &out_info) == 0 &&
+        ::stat(store.name().c_str(), &db_info) == 0 &&
+        out_info.st_dev == db_info.st_dev &&
+        out_info.st_ino == db_info.st_ino) {
+      return Outcome::Fail(exit_code::kUsage,
+                           "-o " + request.output + " is the archive itself");
+    }
+  }
   Output output;
   outcome = output.open(request.output);
   if (!outcome.ok()) return outcome;

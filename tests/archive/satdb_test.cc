@@ -197,6 +197,24 @@ TEST_F(SatdbTest, FilesThatCannotBeTakenAreNamedAndTheRestImported) {
   EXPECT_NE(query(db, "SELECT count(*) FROM reception"), "0\n");
 }
 
+TEST_F(SatdbTest, TheArchiveIsNeitherImportedNorOverwritten) {
+  test_support::writeFile(dir_.file("PA920419.RAW"),
+                          test_support::readExample("PA920419.RAW"));
+  ASSERT_EQ(run({"import", "."}, dir_.path()).exit_code, 0);
+  // Its own files lie in the walked directory: passed over, not counted.
+  const RunResult again = run({"import", "."}, dir_.path());
+  EXPECT_EQ(again.exit_code, 0);
+  EXPECT_NE(again.output.find("1 already in the archive, 0 without frames"),
+            std::string::npos)
+      << again.output;
+  const std::string before = test_support::readFile(dir_.file("satdb.sqlite"));
+  const RunResult refused =
+      run({"export", "--sat", "PACSAT", "--raw", "-o", "satdb.sqlite"},
+          dir_.path());
+  EXPECT_EQ(refused.exit_code, exit_code::kUsage);
+  EXPECT_EQ(test_support::readFile(dir_.file("satdb.sqlite")), before);
+}
+
 TEST_F(SatdbTest, SignalsBetweenAndDuringFilesRollBackOnlyTheFileInProgress) {
   for (int signal_number : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal_number);
