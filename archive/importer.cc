@@ -304,6 +304,7 @@ Outcome runImport(Store& store, const std::vector<std::string>& paths,
                   const ImportOptions& options, std::ostream& messages,
                   ImportTotals* totals) {
   *totals = ImportTotals();
+  StopSignals signals(&store);
   std::vector<Item> items;
   std::vector<std::string> coefficient_files;
   std::vector<std::string> errors;
@@ -388,7 +389,6 @@ Outcome runImport(Store& store, const std::vector<std::string>& paths,
     }
   };
 
-  StopSignals signals(&store);
   std::vector<std::thread> threads;
   for (size_t t = 0; t < jobs; ++t) threads.emplace_back(work);
   auto stopWorkers = [&] {

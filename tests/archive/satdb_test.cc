@@ -212,7 +212,7 @@ TEST_F(SatdbTest, TheArchiveIsNeitherImportedNorOverwritten) {
       run({"export", "--sat", "PACSAT", "--raw", "-o", "satdb.sqlite"},
           dir_.path());
   EXPECT_EQ(refused.exit_code, exit_code::kUsage);
-  EXPECT_EQ(test_support::readFile(dir_.file("satdb.sqlite")), before);
+  EXPECT_TRUE(test_support::readFile(dir_.file("satdb.sqlite")) == before);
 }
 
 TEST_F(SatdbTest, SignalsBetweenAndDuringFilesRollBackOnlyTheFileInProgress) {
@@ -233,7 +233,7 @@ TEST_F(SatdbTest, SignalsBetweenAndDuringFilesRollBackOnlyTheFileInProgress) {
     const RunResult result = import.finish();
     EXPECT_EQ(result.exit_code, exit_code::signalled(signal_number))
         << result.output;
-    EXPECT_TRUE(intact(db));
+    EXPECT_TRUE(intact(db)) << query(db, "PRAGMA integrity_check");
     EXPECT_EQ(query(db, "SELECT count(*) FROM reception"), first_station);
   }
   // A signal at any moment of a whole import, and the import again: the
@@ -249,7 +249,7 @@ TEST_F(SatdbTest, SignalsBetweenAndDuringFilesRollBackOnlyTheFileInProgress) {
     EXPECT_TRUE(result.exit_code == exit_code::signalled(SIGINT) ||
                 result.exit_code == 0)
         << result.output;
-    EXPECT_TRUE(intact(db));
+    EXPECT_TRUE(intact(db)) << query(db, "PRAGMA integrity_check");
     EXPECT_EQ(run({"--db", db, "import", "--quiet", mission()}, "/").exit_code,
               0);
     EXPECT_EQ(contents(db), contents(clean_db_));
