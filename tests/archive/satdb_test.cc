@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/process/exit_code.h"
+#include "tests/support/pty_runner.h"
 #include "tests/support/test_dirs.h"
 #include "tools/capture_builder.h"
 #include "tools/mission_builder.h"
@@ -317,6 +318,24 @@ TEST_F(SatdbTest, AFullDiskRollsBackTheFileInProgress) {
                   "h.reception=r.id)"),
             "0\n");
   ::umount(place.c_str());
+}
+
+TEST_F(SatdbTest, AProgressLineAtATerminalOnly) {
+  const std::string db = dir_.file("tty.sqlite");
+  test_support::PtyRun tty(satdb(), {"--db", db, "import", station(0)},
+                           dir_.path());
+  EXPECT_EQ(tty.wait(std::chrono::seconds(60)), 0);
+  const std::string& screen = tty.output();
+  EXPECT_NE(screen.find("\rsatdb: "), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" files, "), std::string::npos);
+  EXPECT_NE(screen.find(" M frames/s"), std::string::npos);
+  // The line is taken off before the summary.
+  EXPECT_NE(screen.find("\r\x1b[Ksatdb: "), std::string::npos);
+  // Piped: the summary alone.
+  const RunResult piped =
+      run({"--db", dir_.file("pipe.sqlite"), "import", station(0)}, "/");
+  EXPECT_EQ(piped.output.find('\r'), std::string::npos);
+  EXPECT_EQ(lineCount(piped.output), 1u) << piped.output;
 }
 
 TEST_F(SatdbTest, ListPassesAndExportFromTheCommandLine) {
