@@ -175,6 +175,9 @@ Outcome ArchiveWriter::mergeSet(int64_t satellite, Kind kind,
   std::vector<Record> existing;
   // Chunk c's records are existing[chunk_begin[c] .. chunk_begin[c + 1]).
   std::vector<size_t> chunk_begin;
+  size_t held = 0;
+  for (const ChunkRow& chunk : chunks) held += static_cast<size_t>(chunk.count);
+  existing.reserve(held);
   for (const ChunkRow& chunk : chunks) {
     chunk_begin.push_back(existing.size());
     ChunkReader reader(chunk.data);
