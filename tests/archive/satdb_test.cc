@@ -198,6 +198,21 @@ TEST_F(SatdbTest, FilesThatCannotBeTakenAreNamedAndTheRestImported) {
   EXPECT_NE(query(db, "SELECT count(*) FROM reception"), "0\n");
 }
 
+TEST_F(SatdbTest, StandardInputIsACaptureLikeAnyFile) {
+  const std::string capture = test_support::readExample("PA920419.RAW");
+  test_support::writeFile(dir_.file("PA920419.RAW"), capture);
+  RunResult result = run({"import", "-"}, dir_.path(), capture);
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_NE(result.output.find("1 files imported"), std::string::npos);
+  // The same bytes as a file: the same content, passed over.
+  result = run({"import", "PA920419.RAW", "-"}, dir_.path(), capture);
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_NE(result.output.find("2 already in the archive"), std::string::npos)
+      << result.output;
+  EXPECT_EQ(query(dir_.file("satdb.sqlite"), "SELECT name FROM reception"),
+            "-\n");
+}
+
 TEST_F(SatdbTest, TheArchiveIsNeitherImportedNorOverwritten) {
   test_support::writeFile(dir_.file("PA920419.RAW"),
                           test_support::readExample("PA920419.RAW"));
