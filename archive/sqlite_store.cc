@@ -41,8 +41,8 @@ CREATE TABLE held(
   kind INTEGER NOT NULL,
   first INTEGER NOT NULL,
   last INTEGER NOT NULL,
-  count INTEGER NOT NULL);
-CREATE INDEX held_satellite ON held(satellite, first);
+  count INTEGER NOT NULL,
+  PRIMARY KEY(satellite, first, reception, kind)) WITHOUT ROWID;
 CREATE TABLE chunk(
   id INTEGER PRIMARY KEY,
   satellite INTEGER NOT NULL,
