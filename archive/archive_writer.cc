@@ -73,9 +73,15 @@ Outcome ArchiveWriter::addFrames(int64_t reception_id, ReceptionRow& reception,
     outcome = satelliteOf(store_, frames.wod_list->satellite, &satellite);
     if (!outcome.ok()) return outcome;
     int64_t list_id = 0;
-    outcome = store_.channelListId(satellite, frames.wod_list->ids,
-                                   frames.latest_time, &list_id);
-    if (!outcome.ok()) return outcome;
+    const auto found = arrived.find(satellite);
+    if (found != arrived.end() &&
+        found->second.second == frames.wod_list->ids) {
+      list_id = found->second.first;  // the file's first list, made above
+    } else {
+      outcome = store_.channelListId(satellite, frames.wod_list->ids,
+                                     frames.latest_time, &list_id);
+      if (!outcome.ok()) return outcome;
+    }
     for (auto& [key, set] : frames.records) {
       if (key.kind == Kind::kWod) set.setList(static_cast<uint32_t>(list_id));
     }
