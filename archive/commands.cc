@@ -20,7 +20,7 @@
 #include "archive/store.h"
 #include "archive/time_text.h"
 #include "core/process/exit_code.h"
-#include "core/run/program_info.h"
+#include "core/process/program_info.h"
 
 namespace archive {
 namespace {
@@ -39,20 +39,6 @@ struct Parsed {
   std::set<std::string> flags;
   std::vector<std::string> positional;
 };
-
-// Writes all of `text` to standard output; false when a write failed.
-bool writeOut(std::string_view text) {
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
-    return false;
-  }
-  return std::fflush(stdout) == 0;
-}
-
-int outputFailed() {
-  const int error = errno != 0 ? errno : EIO;
-  std::fprintf(stderr, "satdb: standard output: %s\n", std::strerror(error));
-  return error;
-}
 
 int usageError(const std::string& message) {
   std::fprintf(stderr, "satdb: %s (satdb --help shows the usage)\n",
@@ -270,8 +256,7 @@ int runList(const std::string& db) {
     out += padded(std::to_string(row.stations), 8, true) + "  ";
     out += padded(std::to_string(row.conflicts), 9, true) + "\n";
   }
-  if (!writeOut(out)) return outputFailed();
-  return exit_code::kOk;
+  return core::writeAnswer(out);
 }
 
 int runPassesCommand(const std::string& db, const Parsed& parsed) {
@@ -290,8 +275,7 @@ int runPassesCommand(const std::string& db, const Parsed& parsed) {
   std::string out;
   outcome = listPasses(*store, valueOf(parsed, "--sat"), from, to, &out);
   if (!outcome.ok()) return fail(outcome);
-  if (!writeOut(out)) return outputFailed();
-  return exit_code::kOk;
+  return core::writeAnswer(out);
 }
 
 int runCoefficientsCommand(const std::string& db, const Parsed& parsed) {
@@ -385,14 +369,10 @@ int runSatdb(const std::vector<std::string>& args) {
   Parsed parsed;
   const std::string error = parse(args, &parsed);
   if (parsed.flags.count("--help") != 0 || parsed.flags.count("-h") != 0) {
-    if (!writeOut(satdbUsage())) return outputFailed();
-    return exit_code::kOk;
+    return core::writeAnswer(satdbUsage());
   }
   if (parsed.flags.count("--version") != 0) {
-    const std::string text = std::string("satdb (Microsat telemetry tools) ") +
-                             core::suiteVersion() + "\n";
-    if (!writeOut(text)) return outputFailed();
-    return exit_code::kOk;
+    return core::writeAnswer(core::versionText("satdb"));
   }
   if (!error.empty()) return usageError(error);
   if (parsed.command.empty()) return usageError("no command given");
