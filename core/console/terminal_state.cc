@@ -21,8 +21,19 @@ void append(char* out, size_t* used, const char* sequence) {
   while (*sequence != '\0') out[(*used)++] = *sequence++;
 }
 
+// False for a job the shell has put in the background, as after Ctrl-Z
+// and `kill %1`: the terminal is the shell's again (the stop gave it back),
+// and a change of its modes from there would stop the job once more, by
+// SIGTTOU, for good. Async-signal-safe.
+bool ownsTerminal() {
+  const int fd = g_terminal.stdin_is_tty ? STDIN_FILENO : STDOUT_FILENO;
+  const pid_t foreground = tcgetpgrp(fd);
+  return foreground < 0 || foreground == getpgrp();
+}
+
 // Async-signal-safe: tcsetattr, and one write that never blocks.
 void putTerminalBack(process::Restore why) {
+  if (!ownsTerminal()) return;
   if (g_terminal.termios_changed) {
     tcsetattr(STDIN_FILENO, TCSANOW, &g_terminal.as_started);
   }

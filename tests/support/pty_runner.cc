@@ -85,7 +85,16 @@ PtyRun::PtyRun(const std::string& binary, const std::vector<std::string>& args,
     ssize_t ignored = write(report[1], &job, sizeof job);
     (void)ignored;
     int status = 0;
-    while (job > 0 && waitpid(job, &status, 0) < 0 && errno == EINTR) {
+    const int stops = options.take_terminal_on_stop ? WUNTRACED : 0;
+    if (stops != 0) ::signal(SIGTTOU, SIG_IGN);  // from the background
+    for (;;) {
+      if (job <= 0) break;
+      if (waitpid(job, &status, stops) < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      if (!WIFSTOPPED(status)) break;
+      tcsetpgrp(terminal, getpgrp());
     }
     _exit(job < 0               ? 127
           : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
@@ -186,6 +195,11 @@ bool PtyRun::stopped() const {
   size_t close = line.rfind(')');
   return close != std::string::npos && close + 2 < line.size() &&
          line[close + 2] == 'T';
+}
+
+bool PtyRun::inForeground() const {
+  pid_t group = -1;
+  return job_ > 0 && ioctl(master_, TIOCGPGRP, &group) == 0 && group == job_;
 }
 
 int PtyRun::wait(std::chrono::milliseconds timeout) {

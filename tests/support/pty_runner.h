@@ -23,6 +23,12 @@ struct PtyOptions {
     columns = new_columns;
     return *this;
   }
+  // When the program stops, its parent takes the terminal back, as a shell
+  // does: the stopped job is then in the background (for `kill %1`).
+  PtyOptions& shellTakesTerminalOnStop() {
+    take_terminal_on_stop = true;
+    return *this;
+  }
   // "NAME=VALUE" set, or "NAME" unset, in the program's environment.
   PtyOptions& setenv(std::string entry) {
     environment.push_back(std::move(entry));
@@ -31,6 +37,7 @@ struct PtyOptions {
 
   int rows = 25;
   int columns = 80;
+  bool take_terminal_on_stop = false;
   std::vector<std::string> environment;
 };
 
@@ -60,6 +67,8 @@ class PtyRun {
   void resize(int rows, int columns);
   // True while the program is stopped (by Ctrl-Z, say).
   bool stopped() const;
+  // True while the program's process group is the terminal's foreground.
+  bool inForeground() const;
   // Waits for the end of the program, collecting its output: the exit
   // code, or 128 + the signal that ended it; -1 when it had to be killed
   // after `timeout`.

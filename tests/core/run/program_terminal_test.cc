@@ -180,6 +180,29 @@ TEST_F(ChannelMenuTest, CtrlZGivesTheTerminalBackAndFgTheMenu) {
   }
 }
 
+// Ctrl-Z, then `kill %1`: the shell holds the terminal again and sends
+// SIGTERM and SIGCONT to the stopped job, which must end then, without
+// touching the shell's terminal (a mode change from the background would
+// stop it again, on SIGTTOU, for good).
+TEST_F(ChannelMenuTest, AStoppedJobKilledFromTheShellEnds) {
+  const termios fresh = test_support::freshTerminalModes();
+  PtyRun run(test_support::binaryPath("valtab"), {}, dir_.path(),
+             test_support::PtyOptions().shellTakesTerminalOnStop());
+  openChannelMenu(run);
+  run.send("\x1a");
+  ASSERT_TRUE(run.waitFor([&](const std::string& output) {
+    return run.stopped() && !run.inForeground() &&
+           output.ends_with("\x1b[?25h");
+  })) << run.output();
+  const size_t stopped_at = run.output().size();
+  run.signal(SIGTERM);
+  run.signal(SIGCONT);
+  EXPECT_EQ(run.wait(std::chrono::seconds(3)), 128 + SIGTERM);
+  EXPECT_FALSE(test_support::fileExists(dir_.file("MENU.TXT")));
+  test_support::expectSameModes(run.terminalModes(), fresh);
+  EXPECT_EQ(run.output().substr(stopped_at), "");
+}
+
 TEST_F(ChannelMenuTest, ResizesDrawThePictureAgainWhole) {
   PtyRun run(test_support::binaryPath("valtab"), {}, dir_.path());
   openChannelMenu(run);
