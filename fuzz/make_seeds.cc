@@ -1,7 +1,8 @@
 // make_seeds DIR: writes the seed corpus of the fuzz targets into
-// DIR/walk, DIR/coefficients, DIR/dos_names and DIR/table (the directories
-// must exist). The captures come from the capture builder; the first byte of a
-// walk seed picks the walk (fuzz/targets.h).
+// DIR/walk, DIR/program_tables, DIR/coefficients, DIR/dos_names and
+// DIR/table (the directories must exist). The captures come from the
+// capture builder; the first byte of a walk seed picks the walk
+// (fuzz/targets.h), and program_tables takes the walk seeds as they are.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -165,10 +166,17 @@ int main(int argc, char** argv) {
        "\"\x01\x7f\xc0\x80\xed\xa0\x80\"\r\n"
        "13:05:09,1,2,3\r\n13:05:10,2,3,4\r\n"});
 
+  const std::string walk_dir = "walk/";
   for (const auto& [name, bytes] : seeds) {
-    if (!writeSeed(dir + "/" + name, bytes)) {
-      std::perror((dir + "/" + name).c_str());
-      return 1;
+    std::vector<std::string> paths = {dir + "/" + name};
+    if (name.compare(0, walk_dir.size(), walk_dir) == 0) {
+      paths.push_back(dir + "/program_tables/" + name.substr(walk_dir.size()));
+    }
+    for (const std::string& path : paths) {
+      if (!writeSeed(path, bytes)) {
+        std::perror(path.c_str());
+        return 1;
+      }
     }
   }
   return 0;

@@ -10,7 +10,10 @@
 
 namespace fuzz {
 
-// A capture walked as one program walks it. The first byte picks the walk:
+// A capture walked as one program walks it, on the frame readers alone,
+// each walk's properties checked (a second walk meets the frames and the
+// damage of the first, records sorted, the copy whole). The first byte
+// picks the walk:
 //   bits 0-1: 0 STATUS frames (FLAGDUMP), 1 TLM frames (VALTAB: all
 //             channels and its table), 2 the WODCH pass, then the WOD pass
 //             after a rewind (ORBTAB), 3 address fields only;
@@ -24,6 +27,13 @@ namespace fuzz {
 //             count (mod 6, plus 1) of the WOD pass when no list was found.
 // Without bit 4 the capture is every byte after the first.
 int walkCapture(const uint8_t* data, size_t size);
+
+// The same input and the same walks with the damage drawn by the screen
+// reporter, and behind the walks of STATUS, TLM and WOD frames what the
+// program makes of them: FLAGDUMP's table, VALTAB's menu (all channels)
+// and table, ORBTAB's table; each table must hold a line for every frame
+// or record walked.
+int writeProgramTables(const uint8_t* data, size_t size);
 
 // The bytes as a coefficient file loaded for a satellite: each line's terms
 // read and evaluated for a few raw readings, the labels tidied.

@@ -72,16 +72,6 @@ std::string formatRetitleLogRow(std::string_view old_name,
                             counts);
 }
 
-FirstTlmFrame findFirstTlmFrame(core::CaptureStream& stream,
-                                core::DamageReporter& reporter) {
-  tlm::TlmReading reading;
-  core::walkFrames(
-      stream, reporter, core::FrameKind::kTlm,
-      [&](core::CaptureStream& s) { tlm::readTlmBody(s, reporter, reading); },
-      [&] { return !reading.satellite_name.empty(); });
-  return FirstTlmFrame{reading.satellite_name, reading.time()};
-}
-
 core::Status retitleFile(core::Console& console, core::CaptureStream& stream,
                          core::ProgressLine& progress,
                          core::ScreenReporter& reporter, core::ErrorLog& log,
@@ -93,7 +83,7 @@ core::Status retitleFile(core::Console& console, core::CaptureStream& stream,
   core::Status status = stream.open(old_name);
   if (!status.ok()) return status;
   progress.begin(core::ProgressLine::Doing::kReading, old_name);
-  const FirstTlmFrame first = findFirstTlmFrame(stream, reporter);
+  const tlm::FirstTlmFrame first = tlm::findFirstTlmFrame(stream, reporter);
   progress.end();
   status = stream.close();
   if (!status.ok()) return status;

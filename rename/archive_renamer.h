@@ -42,17 +42,6 @@ std::string formatRetitleLogRow(std::string_view old_name,
                                 std::string_view new_name,
                                 const core::FileErrorCounts& counts);
 
-// What the walk to the first TLM frame found.
-struct FirstTlmFrame {
-  std::string satellite_name;  // empty: no TLM frame in the capture
-  core::SpacecraftTime time;
-};
-
-// Walks the open capture up to and including its first TLM frame; damaged
-// frames ahead of it are counted and reported as in every walk.
-FirstTlmFrame findFirstTlmFrame(core::CaptureStream& stream,
-                                core::DamageReporter& reporter);
-
 // One file of the scan: its screen lines, the walk (told to `progress`, the
 // stream's observer), the rename and its log row. `names` are those of the
 // current directory, kept up to date.

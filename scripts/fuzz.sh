@@ -4,13 +4,14 @@
 # fuzz/corpus/TARGET, where the input of a fault found and fixed goes too.
 # A crash, a sanitizer report, a leak or a hang fails; the input is left in
 # build-fuzz/findings/TARGET/.
-#   scripts/fuzz.sh [SECONDS] [TARGET...]   targets: walk coefficients dos_names table
+#   scripts/fuzz.sh [SECONDS] [TARGET...]
+# targets: walk program_tables coefficients dos_names table
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(walk coefficients dos_names table)
+[ ${#targets[@]} -gt 0 ] || targets=(walk program_tables coefficients dos_names table)
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 build=build-fuzz
 

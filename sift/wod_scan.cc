@@ -9,6 +9,7 @@
 #include "core/files/file_scan.h"
 #include "core/run/screen_reporter.h"
 #include "sift/wod_filing.h"
+#include "wod/wod_frames.h"
 
 namespace sift {
 namespace {
@@ -16,23 +17,6 @@ namespace {
 constexpr int kProcessingRow = 21;
 
 }  // namespace
-
-WodChannelFinding findFirstWodChannelFrame(core::CaptureStream& stream,
-                                           core::DamageReporter& reporter) {
-  WodChannelFinding finding;
-  core::walkFrames(
-      stream, reporter, core::FrameKind::kWodChannels,
-      [&](core::CaptureStream& s) {
-        // "WODCH-n " fills positions 1 to 8.
-        finding.satellite_name = core::satelliteNameFrom(s.header(), 9);
-        // Whatever the list turned out to be, the capture holds WOD; a
-        // list that could not be read stays empty.
-        wod::readWodChannelList(s, reporter, &finding.list);
-        finding.wod_found = true;
-      },
-      [&] { return finding.wod_found; });
-  return finding;
-}
 
 core::Status siftFile(core::Console& console, core::CaptureStream& stream,
                       core::ProgressLine& progress,
@@ -50,7 +34,8 @@ core::Status siftFile(core::Console& console, core::CaptureStream& stream,
   console.writeLine(name);
 
   progress.begin(core::ProgressLine::Doing::kReading, name);
-  const WodChannelFinding finding = findFirstWodChannelFrame(stream, reporter);
+  const wod::WodChannelFinding finding =
+      wod::findFirstWodChannelFrame(stream, reporter);
   progress.end();
   if (!stream.status().ok()) return stream.status();
   if (finding.wod_found) {

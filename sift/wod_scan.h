@@ -16,24 +16,11 @@
 #include "core/run/progress_line.h"
 #include "core/run/prompted_run.h"
 #include "core/run/screen_reporter.h"
-#include "wod/wod_frames.h"
 
 namespace sift {
 
 class WodSummaries;
 class WodTree;
-
-struct WodChannelFinding {
-  bool wod_found = false;
-  std::string satellite_name;  // from character 9 of the WODCH header
-  // Empty when the first WODCH frame overflowed or held no sound list.
-  wod::WodChannelList list;
-};
-
-// Walks the open capture up to its first WODCH frame and reads its list;
-// damaged frames ahead of it are counted and reported as in every walk.
-WodChannelFinding findFirstWodChannelFrame(core::CaptureStream& stream,
-                                           core::DamageReporter& reporter);
 
 // One file of the scan: its screen lines, the walk (told to `progress`,
 // the stream's observer), the filing when it holds WOD, and its log row. A

@@ -98,4 +98,14 @@ void walkTlmFrames(core::CaptureStream& stream, core::DamageReporter& reporter,
       [&](core::CaptureStream& s) { readTlmBody(s, reporter, reading, sink); });
 }
 
+FirstTlmFrame findFirstTlmFrame(core::CaptureStream& stream,
+                                core::DamageReporter& reporter) {
+  TlmReading reading;
+  core::walkFrames(
+      stream, reporter, core::FrameKind::kTlm,
+      [&](core::CaptureStream& s) { readTlmBody(s, reporter, reading); },
+      [&] { return !reading.satellite_name.empty(); });
+  return FirstTlmFrame{reading.satellite_name, reading.time()};
+}
+
 }  // namespace tlm

@@ -77,6 +77,17 @@ void readTlmBodyCarried(core::CaptureStream& stream,
 void walkTlmFrames(core::CaptureStream& stream, core::DamageReporter& reporter,
                    TlmReading& reading, const TlmFrameSink& sink = {});
 
+// What the walk to the first TLM frame found (RETITLE's walk).
+struct FirstTlmFrame {
+  std::string satellite_name;  // empty: no TLM frame in the capture
+  core::SpacecraftTime time;
+};
+
+// Walks the open capture up to and including its first TLM frame; damaged
+// frames ahead of it are counted and reported as in every walk.
+FirstTlmFrame findFirstTlmFrame(core::CaptureStream& stream,
+                                core::DamageReporter& reporter);
+
 }  // namespace tlm
 
 #endif  // TLM_TLM_FRAMES_H_

@@ -135,6 +135,23 @@ bool findFirstUsableChannelList(core::CaptureStream& stream,
   return found;
 }
 
+WodChannelFinding findFirstWodChannelFrame(core::CaptureStream& stream,
+                                           core::DamageReporter& reporter) {
+  WodChannelFinding finding;
+  core::walkFrames(
+      stream, reporter, core::FrameKind::kWodChannels,
+      [&](core::CaptureStream& s) {
+        // "WODCH-n " fills positions 1 to 8.
+        finding.satellite_name = core::satelliteNameFrom(s.header(), 9);
+        // Whatever the list turned out to be, the capture holds WOD; a
+        // list that could not be read stays empty.
+        readWodChannelList(s, reporter, &finding.list);
+        finding.wod_found = true;
+      },
+      [&] { return finding.wod_found; });
+  return finding;
+}
+
 bool gatherWodRecords(core::CaptureStream& stream,
                       core::DamageReporter& reporter,
                       const WodChannelList& list, WodRecordTable& table,

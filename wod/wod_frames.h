@@ -69,6 +69,19 @@ bool findFirstUsableChannelList(core::CaptureStream& stream,
                                 core::DamageReporter& list_reporter,
                                 WodChannelList* list);
 
+// What the walk to the first WODCH frame found (ORBSIFT's walk).
+struct WodChannelFinding {
+  bool wod_found = false;
+  std::string satellite_name;  // from character 9 of the WODCH header
+  // Empty when the first WODCH frame overflowed or held no sound list.
+  WodChannelList list;
+};
+
+// Walks the open capture up to its first WODCH frame and reads its list;
+// damaged frames ahead of it are counted and reported as in every walk.
+WodChannelFinding findFirstWodChannelFrame(core::CaptureStream& stream,
+                                           core::DamageReporter& reporter);
+
 // Walks the whole capture and gathers its WOD records into the table (reset
 // first). The satellite name is that of the last WOD frame read. False when
 // the capture holds no WOD frame.

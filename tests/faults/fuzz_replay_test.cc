@@ -42,6 +42,7 @@ TEST_P(FuzzReplayTest, CommittedInputsRunClean) {
 INSTANTIATE_TEST_SUITE_P(
     Targets, FuzzReplayTest,
     ::testing::Values(FuzzTarget{"walk", fuzz::walkCapture},
+                      FuzzTarget{"program_tables", fuzz::writeProgramTables},
                       FuzzTarget{"coefficients", fuzz::loadCoefficientFile},
                       FuzzTarget{"dos_names", fuzz::matchDosNames},
                       FuzzTarget{"table", fuzz::drawTable}),
