@@ -17,7 +17,7 @@ namespace plot {
 class LineReader {
  public:
   // Lines longer than this come back cut to it, with tooLong() set.
-  static constexpr size_t kMaxLine = 64 * 1024;
+  static constexpr size_t kMaxLine = size_t{64} * 1024;
 
   // Where a byte 26 ended the text, when bytes followed it.
   struct EndOfText {
