@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 
+#include "archive/pg_store.h"
+#include "archive/pq.h"
 #include "archive/sqlite.h"
 #include "core/process/exit_code.h"
 
@@ -134,7 +137,8 @@ std::string uriEscaped(const std::string& path) {
 
 class SqliteStore : public Store {
  public:
-  explicit SqliteStore(std::string path) : path_(std::move(path)) {}
+  SqliteStore(std::string path, int64_t busy_timeout_ms)
+      : path_(std::move(path)), busy_timeout_ms_(busy_timeout_ms) {}
 
   Outcome open(OpenMode mode);
 
@@ -674,6 +678,7 @@ GROUP BY h.reception ORDER BY 1, 2)sql");
   Outcome failure() const;
 
   std::string path_;
+  int64_t busy_timeout_ms_;
   SqliteDb db_;
   SqliteStatement statements_[kStatementCount];
 };
@@ -752,7 +757,7 @@ Outcome SqliteStore::open(OpenMode mode) {
   }
   if (db_.open(name, flags) != SQLITE_OK) return failure();
   sqlite3_extended_result_codes(db_.handle(), 1);
-  sqlite3_busy_timeout(db_.handle(), 120000);
+  sqlite3_busy_timeout(db_.handle(), static_cast<int>(busy_timeout_ms_));
 
   // Nothing is written before the file is known to be an archive, or
   // empty.
@@ -838,8 +843,9 @@ Outcome SqliteStore::open(OpenMode mode) {
 }  // namespace
 
 Outcome openSqliteStore(const std::string& path, OpenMode mode,
-                        std::unique_ptr<Store>* store) {
-  auto sqlite = std::make_unique<SqliteStore>(path);
+                        std::unique_ptr<Store>* store,
+                        int64_t busy_timeout_ms) {
+  auto sqlite = std::make_unique<SqliteStore>(path, busy_timeout_ms);
   Outcome outcome = sqlite->open(mode);
   if (!outcome.ok()) return outcome;
   *store = std::move(sqlite);
@@ -847,8 +853,14 @@ Outcome openSqliteStore(const std::string& path, OpenMode mode,
 }
 
 Outcome openStore(const std::string& target, OpenMode mode,
-                  std::unique_ptr<Store>* store) {
-  return openSqliteStore(target, mode, store);
+                  std::unique_ptr<Store>* store, const StoreOptions& options) {
+  if (isPostgresTarget(target)) {
+    return openPgStore(target, mode, options, store);
+  }
+  return openSqliteStore(target, mode, store,
+                         options.timeout_ms > 0
+                             ? std::min<int64_t>(options.timeout_ms, INT_MAX)
+                             : 120000);
 }
 
 }  // namespace archive

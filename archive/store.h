@@ -96,6 +96,9 @@ class Store {
   virtual void interrupt() = 0;
   // Where the archive is, for messages.
   virtual const std::string& name() const = 0;
+  // The last failure was a deadlock or a serialization failure between
+  // writers: the file's transaction may be tried again.
+  virtual bool retryable() const { return false; }
 
   // Read or write, inside or outside a transaction. Ids are made when
   // missing (inside a transaction only).
@@ -168,9 +171,18 @@ enum class OpenMode {
   kReadOnly,  // list, passes, export: it must be there
 };
 
-// Opens the archive `target` names (a file path for SQLite).
+struct StoreOptions {
+  // A statement (or a wait for another writer) that runs longer fails
+  // with kTempFail; 0: no limit.
+  int64_t timeout_ms = 0;
+};
+
+// Opens the archive `target` names: a file path for SQLite, a
+// postgresql:// or postgres:// URI or libpq key=value pairs for
+// PostgreSQL.
 Outcome openStore(const std::string& target, OpenMode mode,
-                  std::unique_ptr<Store>* store);
+                  std::unique_ptr<Store>* store,
+                  const StoreOptions& options = StoreOptions());
 
 }  // namespace archive
 

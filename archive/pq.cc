@@ -1,0 +1,222 @@
+#include "archive/pq.h"
+
+#include <cstring>
+#include <memory>
+
+namespace archive {
+namespace {
+
+constexpr Oid kByteaOid = 17;
+
+uint64_t bigEndian(const char* p, int length) {
+  uint64_t value = 0;
+  for (int i = 0; i < length; ++i) {
+    value = value << 8 | static_cast<uint8_t>(p[i]);
+  }
+  return value;
+}
+
+}  // namespace
+
+int64_t PgResult::integer(int row, int column) const {
+  const char* p = PQgetvalue(result_, row, column);
+  switch (PQgetlength(result_, row, column)) {
+    case 1:
+      return static_cast<uint8_t>(p[0]);
+    case 2:
+      return static_cast<int16_t>(bigEndian(p, 2));
+    case 4:
+      return static_cast<int32_t>(bigEndian(p, 4));
+    case 8:
+      return static_cast<int64_t>(bigEndian(p, 8));
+    default:
+      return 0;
+  }
+}
+
+std::string PgResult::sqlState() const {
+  const char* state = PQresultErrorField(result_, PG_DIAG_SQLSTATE);
+  return state == nullptr ? std::string() : std::string(state);
+}
+
+PgParams& PgParams::add(int64_t value) {
+  owned_.push_back(std::to_string(value));
+  values_.push_back(owned_.back().c_str());
+  lengths_.push_back(0);
+  formats_.push_back(0);
+  types_.push_back(0);
+  return *this;
+}
+
+PgParams& PgParams::add(std::string_view text) {
+  owned_.emplace_back(text);
+  values_.push_back(owned_.back().c_str());
+  lengths_.push_back(0);
+  formats_.push_back(0);
+  types_.push_back(0);
+  return *this;
+}
+
+PgParams& PgParams::addBytes(std::string_view bytes) {
+  // A bytea of no bytes is still a value, not NULL.
+  values_.push_back(bytes.empty() ? "" : bytes.data());
+  lengths_.push_back(static_cast<int>(bytes.size()));
+  formats_.push_back(1);
+  types_.push_back(kByteaOid);
+  return *this;
+}
+
+PgParams& PgParams::addNull() {
+  values_.push_back(nullptr);
+  lengths_.push_back(0);
+  formats_.push_back(0);
+  types_.push_back(0);
+  return *this;
+}
+
+bool PgConnection::connect(
+    const std::string& conninfo,
+    const std::vector<std::pair<std::string, std::string>>& before,
+    const std::vector<std::pair<std::string, std::string>>& after) {
+  close();
+  // Later keywords win: the user's string overrides `before`, `after`
+  // overrides the user's string.
+  std::vector<const char*> keys;
+  std::vector<const char*> values;
+  for (const auto& [key, value] : before) {
+    keys.push_back(key.c_str());
+    values.push_back(value.c_str());
+  }
+  keys.push_back("dbname");
+  values.push_back(conninfo.c_str());
+  for (const auto& [key, value] : after) {
+    keys.push_back(key.c_str());
+    values.push_back(value.c_str());
+  }
+  keys.push_back(nullptr);
+  values.push_back(nullptr);
+  conn_ = PQconnectdbParams(keys.data(), values.data(), 1);
+  if (!connected()) return false;
+  cancel_ = PQgetCancel(conn_);
+  return true;
+}
+
+void PgConnection::close() {
+  if (cancel_ != nullptr) PQfreeCancel(cancel_);
+  cancel_ = nullptr;
+  if (conn_ != nullptr) PQfinish(conn_);
+  conn_ = nullptr;
+}
+
+PgResult PgConnection::exec(const char* sql) {
+  return PgResult(PQexec(conn_, sql));
+}
+
+PgResult PgConnection::exec(const std::string& sql, const PgParams& params) {
+  return PgResult(PQexecParams(conn_, sql.c_str(), params.count(),
+                               params.types_.data(), params.values_.data(),
+                               params.lengths_.data(), params.formats_.data(),
+                               1));
+}
+
+bool PgConnection::sendSingleRow(const std::string& sql,
+                                 const PgParams& params) {
+  if (PQsendQueryParams(conn_, sql.c_str(), params.count(),
+                        params.types_.data(), params.values_.data(),
+                        params.lengths_.data(), params.formats_.data(),
+                        1) == 0) {
+    return false;
+  }
+  return PQsetSingleRowMode(conn_) != 0;
+}
+
+void PgConnection::cancel() {
+  if (cancel_ == nullptr) return;
+  char error[256];
+  PQcancel(cancel_, error, sizeof error);
+}
+
+std::string PgConnection::message() const {
+  if (conn_ == nullptr) return "out of memory";
+  return firstLine(PQerrorMessage(conn_));
+}
+
+std::string firstLine(std::string_view text) {
+  const size_t end = text.find('\n');
+  std::string line(text.substr(0, end));
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) {
+    line.pop_back();
+  }
+  return line;
+}
+
+std::string withoutPassword(const std::string& conninfo) {
+  const size_t scheme = conninfo.find("://");
+  if (isPostgresTarget(conninfo) && scheme != std::string::npos) {
+    std::string uri = conninfo;
+    const size_t start = scheme + 3;
+    const size_t end = uri.find_first_of("/?", start);
+    const size_t at =
+        uri.rfind('@', end == std::string::npos ? uri.size() : end);
+    if (at != std::string::npos && at >= start) {
+      const size_t colon = uri.find(':', start);
+      if (colon != std::string::npos && colon < at) {
+        uri.erase(colon, at - colon);
+      }
+    }
+    // password=... among the query's parameters.
+    const size_t query = uri.find('?');
+    if (query != std::string::npos) {
+      std::string kept;
+      size_t p = query + 1;
+      while (p <= uri.size()) {
+        size_t amp = uri.find('&', p);
+        if (amp == std::string::npos) amp = uri.size();
+        const std::string item = uri.substr(p, amp - p);
+        if (item.rfind("password=", 0) != 0 && !item.empty()) {
+          kept += (kept.empty() ? "" : "&") + item;
+        }
+        p = amp + 1;
+      }
+      uri.erase(query);
+      if (!kept.empty()) uri += "?" + kept;
+    }
+    return uri;
+  }
+  // key=value pairs: rebuilt from libpq's own reading of them.
+  char* error = nullptr;
+  PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &error);
+  if (options == nullptr) {
+    PQfreemem(error);
+    return "(a connection string libpq cannot read)";
+  }
+  std::string shown;
+  for (const PQconninfoOption* o = options; o->keyword != nullptr; ++o) {
+    if (o->val == nullptr || std::strcmp(o->keyword, "password") == 0) {
+      continue;
+    }
+    std::string value = o->val;
+    const bool quote =
+        value.empty() || value.find_first_of(" '\\\t") != std::string::npos;
+    if (quote) {
+      std::string escaped = "'";
+      for (char c : value) {
+        if (c == '\'' || c == '\\') escaped += '\\';
+        escaped += c;
+      }
+      value = escaped + "'";
+    }
+    if (!shown.empty()) shown += ' ';
+    shown += std::string(o->keyword) + "=" + value;
+  }
+  PQconninfoFree(options);
+  return shown;
+}
+
+bool isPostgresTarget(std::string_view target) {
+  return target.rfind("postgresql://", 0) == 0 ||
+         target.rfind("postgres://", 0) == 0 ||
+         target.find('=') != std::string_view::npos;
+}
+
+}  // namespace archive

@@ -1,0 +1,131 @@
+// A thin owner of a libpq connection and its results. Every value goes to
+// the server as a parameter, never into the statement text; results come
+// back in binary, so that bytea arrives as its bytes.
+#ifndef ARCHIVE_PQ_H_
+#define ARCHIVE_PQ_H_
+
+#include <libpq-fe.h>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace archive {
+
+class PgResult {
+ public:
+  PgResult() = default;
+  explicit PgResult(PGresult* result) : result_(result) {}
+  ~PgResult() { PQclear(result_); }
+  PgResult(PgResult&& other) noexcept : result_(other.result_) {
+    other.result_ = nullptr;
+  }
+  PgResult& operator=(PgResult&& other) noexcept {
+    std::swap(result_, other.result_);
+    return *this;
+  }
+  PgResult(const PgResult&) = delete;
+  PgResult& operator=(const PgResult&) = delete;
+
+  PGresult* get() const { return result_; }
+  ExecStatusType status() const { return PQresultStatus(result_); }
+  // A command or a query that ended well.
+  bool ok() const {
+    const ExecStatusType s = status();
+    return result_ != nullptr &&
+           (s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK ||
+            s == PGRES_COPY_IN || s == PGRES_SINGLE_TUPLE);
+  }
+  int rows() const { return PQntuples(result_); }
+  bool isNull(int row, int column) const {
+    return PQgetisnull(result_, row, column) != 0;
+  }
+  // A binary integer column of 2, 4 or 8 bytes (or a bool).
+  int64_t integer(int row, int column) const;
+  std::string_view bytes(int row, int column) const {
+    return std::string_view(PQgetvalue(result_, row, column),
+                            PQgetlength(result_, row, column));
+  }
+  // The five-character SQLSTATE, or empty.
+  std::string sqlState() const;
+
+ private:
+  PGresult* result_ = nullptr;
+};
+
+// The values of one statement, numbered from $1 in the order added.
+class PgParams {
+ public:
+  PgParams& add(int64_t value);
+  PgParams& add(std::string_view text);
+  // Bytes sent as they are (bytea), without a copy: they must live until
+  // the statement has run.
+  PgParams& addBytes(std::string_view bytes);
+  PgParams& addNull();
+  int count() const { return static_cast<int>(values_.size()); }
+
+ private:
+  friend class PgConnection;
+  std::deque<std::string> owned_;  // stays where it is as it grows
+  std::vector<const char*> values_;
+  std::vector<int> lengths_;
+  std::vector<int> formats_;
+  std::vector<Oid> types_;
+};
+
+class PgConnection {
+ public:
+  PgConnection() = default;
+  ~PgConnection() { close(); }
+  PgConnection(const PgConnection&) = delete;
+  PgConnection& operator=(const PgConnection&) = delete;
+
+  // Connects with the user's connection string (URI or key=value pairs),
+  // libpq's environment variables filling what it leaves out; `before`
+  // holds defaults the string may override, `after` values it may not.
+  // False on failure: message() and the status functions tell why.
+  bool connect(const std::string& conninfo,
+               const std::vector<std::pair<std::string, std::string>>& before,
+               const std::vector<std::pair<std::string, std::string>>& after);
+  void close();
+  PGconn* handle() const { return conn_; }
+  bool connected() const {
+    return conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK;
+  }
+
+  // A statement without values (BEGIN, COMMIT, DDL).
+  PgResult exec(const char* sql);
+  // A statement with values; results in binary.
+  PgResult exec(const std::string& sql, const PgParams& params);
+  // Starts a statement whose rows arrive one at a time (next()).
+  bool sendSingleRow(const std::string& sql, const PgParams& params);
+  PgResult next() { return PgResult(PQgetResult(conn_)); }
+
+  // Sends SIGINT's counterpart to the server: the statement running now
+  // fails soon. Safe in a signal handler and from another thread.
+  void cancel();
+
+  // The first line of the last error, without the password (libpq never
+  // puts it there).
+  std::string message() const;
+
+ private:
+  PGconn* conn_ = nullptr;
+  PGcancel* cancel_ = nullptr;
+};
+
+// The first line of a libpq or server message, trimmed.
+std::string firstLine(std::string_view text);
+
+// A connection string as it may be shown: any password taken out.
+std::string withoutPassword(const std::string& conninfo);
+
+// True when `target` names a PostgreSQL database rather than a file: a
+// postgresql:// or postgres:// URI, or libpq key=value pairs.
+bool isPostgresTarget(std::string_view target);
+
+}  // namespace archive
+
+#endif  // ARCHIVE_PQ_H_
