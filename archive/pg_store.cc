@@ -533,9 +533,10 @@ GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
   }
 
  private:
-  static std::string hashBytes(const ContentId& content) {
-    return std::string(reinterpret_cast<const char*>(content.hash),
-                       sizeof content.hash);
+  // A view of the hash itself: it must outlive the statement.
+  static std::string_view hashBytes(const ContentId& content) {
+    return std::string_view(reinterpret_cast<const char*>(content.hash),
+                            sizeof content.hash);
   }
 
   static void bindReception(PgParams* params, const ReceptionRow& row,
@@ -545,9 +546,7 @@ GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
         row.content.hash[1] == 0) {
       params->addNull();
     } else {
-      params->addBytes(
-          std::string_view(reinterpret_cast<const char*>(row.content.hash),
-                           sizeof row.content.hash));
+      params->addBytes(hashBytes(row.content));
     }
     params->add(station)
         .add(row.name)
