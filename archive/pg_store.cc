@@ -945,8 +945,13 @@ Outcome PgStore::open(OpenMode mode) {
     step = db_.exec("SELECT pg_advisory_xact_lock($1::bigint)",
                     PgParams().add(kSchemaLock));
     if (step.ok()) {
-      step = db_.exec("SELECT to_regclass('satdb_schema') IS NOT NULL",
-                      PgParams());
+      // From the catalog's rows, not its cache: an advisory lock does not
+      // refresh the cache, and the other maker may have just committed.
+      step = db_.exec(
+          "SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_class c JOIN "
+          "pg_catalog.pg_namespace n ON n.oid=c.relnamespace WHERE "
+          "c.relname='satdb_schema' AND n.nspname=current_schema())",
+          PgParams());
     }
     if (!step.ok()) {
       Outcome outcome = failure(step);

@@ -97,6 +97,10 @@ bool PgConnection::connect(
   values.push_back(nullptr);
   conn_ = PQconnectdbParams(keys.data(), values.data(), 1);
   if (!connected()) return false;
+  // Notices (a shutdown's warning among them) would be a second line on
+  // stderr; the error that follows says what matters.
+  PQsetNoticeProcessor(
+      conn_, [](void*, const char*) {}, nullptr);
   cancel_ = PQgetCancel(conn_);
   return true;
 }
