@@ -92,7 +92,7 @@ void readTlm(core::CaptureStream& stream, FileFrames* frames) {
   core::walkAllFrames(stream, counter, core::FrameKind::kTlm,
                       [&](core::CaptureStream& s) {
                         current = unescapedContent(s.frameBytes(), &content);
-                        tlm::readTlmBody(s, counter, reading, sink);
+                        tlm::readTlmBodyCarried(s, counter, reading, sink);
                       });
   frames->damage = counter.counts();
   frames->frames_met = stream.framesMet();
@@ -216,7 +216,8 @@ void readFileFrames(const SourceMaker& make_source, FileFrames* frames,
                     const ChannelListSeen* given_list) {
   frames->clear();
   read_error->clear();
-  core::CaptureStream long_headers(core::kLongHeaderCapacity);
+  // Each thread keeps its streams (and their buffers) from file to file.
+  thread_local core::CaptureStream long_headers(core::kLongHeaderCapacity);
   long_headers.open(make_source());
   readTlm(long_headers, frames);
   noteReadError(long_headers, read_error);
@@ -226,7 +227,7 @@ void readFileFrames(const SourceMaker& make_source, FileFrames* frames,
   readStatus(long_headers, frames);
   noteReadError(long_headers, read_error);
 
-  core::CaptureStream short_headers(core::kShortHeaderCapacity);
+  thread_local core::CaptureStream short_headers(core::kShortHeaderCapacity);
   short_headers.open(make_source());
   readChannelLists(short_headers, frames);
   noteReadError(short_headers, read_error);

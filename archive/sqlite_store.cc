@@ -640,21 +640,25 @@ GROUP BY h.reception ORDER BY 1, 2)sql");
       Outcome outcome = done(before, rc == SQLITE_ROW ? SQLITE_DONE : rc);
       if (!outcome.ok()) return outcome;
     }
-    // A statement of its own, so that a visit may run others.
-    SqliteStatement inside = db_.prepare(
+    // A visit runs no statement of this store.
+    SqliteStatement& inside = statement(
+        kChunksFrom,
         "SELECT id, first, last, count, data FROM chunk WHERE satellite=? AND "
         "kind=? AND first>? AND first<=? ORDER BY first");
     if (!inside.valid()) return failure();
-    inside.bind(1, satellite)
+    inside.reset()
+        .bind(1, satellite)
         .bind(2, static_cast<int64_t>(kind))
         .bind(3, from)
         .bind(4, to);
     while ((rc = inside.step()) == SQLITE_ROW) {
       fill(inside, &row);
-      if (!visit(row)) return Outcome::Ok();
+      if (!visit(row)) {
+        inside.reset();
+        return Outcome::Ok();
+      }
     }
-    if (rc != SQLITE_DONE) return failure();
-    return Outcome::Ok();
+    return done(inside, rc);
   }
 
   static void fill(const SqliteStatement& stmt, ChunkRow* row) {

@@ -25,6 +25,7 @@ using archive::ExportFormat;
 using archive::ExportRequest;
 using archive::Kind;
 using archive_test::exportText;
+using archive_test::importAll;
 using archive_test::openArchive;
 using capture_builder::CaptureBuilder;
 using capture_builder::utcSeconds;
@@ -47,20 +48,6 @@ std::vector<std::string> fields(const std::string& line) {
   while (std::getline(in, field, ',')) out.push_back(field);
   if (!line.empty() && line.back() == ',') out.push_back("");
   return out;
-}
-
-void importAll(const std::string& db, const std::vector<std::string>& paths,
-               const std::string& station = "W1AW") {
-  auto store = openArchive(db);
-  archive::ImportOptions options;
-  options.quiet = true;
-  options.station = station;
-  options.jobs = 2;
-  archive::ImportTotals totals;
-  std::ostringstream messages;
-  const archive::Outcome outcome =
-      archive::runImport(*store, paths, options, messages, &totals);
-  ASSERT_TRUE(outcome.ok()) << outcome.message() << messages.str();
 }
 
 class ProgramsAgreeTest : public ::testing::Test {
