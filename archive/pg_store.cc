@@ -138,6 +138,48 @@ bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
+bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// The exit code of a statement's SQLSTATE.
+int codeOfState(const std::string& state) {
+  if (state == "57014") {
+    // Cancelled: by a stop signal, or by the statement timeout.
+    const int signal_number = StopSignals::pending();
+    return signal_number != 0 ? exit_code::signalled(signal_number)
+                              : exit_code::kTempFail;
+  }
+  if (state == "53100") return ENOSPC;
+  if (startsWith(state, "08") || startsWith(state, "57P")) {
+    return exit_code::kUnavailable;  // the connection or the server gone
+  }
+  if (startsWith(state, "28") || state == "42501") {
+    return exit_code::kNoPermission;
+  }
+  // Deadlocks, serialization failures, resources and locks short.
+  if (startsWith(state, "40") || startsWith(state, "53") || state == "55P03") {
+    return exit_code::kTempFail;
+  }
+  return exit_code::kDataError;
+}
+
+// The exit code of a connection that failed: libpq gives no SQLSTATE
+// then, only its message.
+int codeOfConnectFailure(std::string_view why, bool needs_password) {
+  if (contains(why, "could not translate host name")) return exit_code::kNoHost;
+  if (needs_password || contains(why, "authentication failed") ||
+      contains(why, "no pg_hba.conf entry") ||
+      contains(why, "permission denied") ||
+      (contains(why, "role \"") && contains(why, "does not exist"))) {
+    return exit_code::kNoPermission;
+  }
+  if (contains(why, "database \"") && contains(why, "does not exist")) {
+    return exit_code::kNoInput;
+  }
+  return exit_code::kUnavailable;
+}
+
 struct BucketKey {
   int64_t satellite;
   int kind;
@@ -146,11 +188,14 @@ struct BucketKey {
 };
 
 // A bucket this transaction holds, and what it will hold at commit.
+// A bucket is one of the writer's chunks as read (`base`, which it may
+// delete) and the records it has added since, which may fall beside them.
 struct HeldBucket {
   bool dirty = false;
   int32_t first = 0, last = 0;
-  int64_t count = 0;
-  std::string data;
+  int64_t count = 0;  // of base
+  std::string base;
+  std::string added;
 };
 
 class PgStore : public Store {
@@ -422,6 +467,7 @@ class PgStore : public Store {
         PgParams().add(satellite));
     if (!result.ok()) return failure(result);
     std::vector<std::pair<int64_t, int>> order;
+    order.reserve(static_cast<size_t>(result.rows()));
     for (int r = 0; r < result.rows(); ++r) {
       order.emplace_back(result.integer(r, 0), r);
     }
@@ -694,15 +740,16 @@ Outcome PgStore::chunksMeeting(int64_t satellite, Kind kind, int64_t from,
     bucket.last = static_cast<int32_t>(result.integer(r, 2));
     bucket.count = result.integer(r, 3);
     if (bucket.count == 0) continue;
+    bucket.base.assign(result.bytes(r, 4));
     handles_.push_back(key);
     ChunkRow row;
     row.id = static_cast<int64_t>(handles_.size());
     row.first = bucket.first;
     row.last = bucket.last;
     row.count = bucket.count;
-    row.data.assign(result.bytes(r, 4));
-    // Whole buckets, also those whose records lie beside [from, to]: the
-    // new records will share them.
+    row.data = bucket.base;
+    // Whole buckets, also those whose records lie beside [from, to]: new
+    // records may join them.
     chunks->push_back(std::move(row));
   }
   return Outcome::Ok();
@@ -714,7 +761,8 @@ Outcome PgStore::deleteChunk(int64_t id) {
                          name_ + ": no such chunk in this transaction");
   }
   HeldBucket& bucket = held_[handles_[static_cast<size_t>(id - 1)]];
-  bucket = HeldBucket();
+  bucket.base.clear();
+  bucket.count = 0;
   bucket.dirty = true;
   return Outcome::Ok();
 }
@@ -740,19 +788,9 @@ Outcome PgStore::addChunk(int64_t satellite, Kind kind, const ChunkRow& chunk) {
       }
       bucket = &found->second;
       at = b;
-      if (!bucket->dirty) {
-        // A placeholder or a bucket gaining its first records.
-        if (bucket->count != 0) {
-          return Outcome::Fail(exit_code::kDataError,
-                               name_ + ": a chunk written over unread");
-        }
-        bucket->dirty = true;
-      }
+      bucket->dirty = true;
     }
-    if (bucket->count == 0) bucket->first = record.time;
-    bucket->last = record.time;
-    ++bucket->count;
-    appendRecord(&bucket->data, record);
+    appendRecord(&bucket->added, record);
   }
   return Outcome::Ok();
 }
@@ -760,7 +798,29 @@ Outcome PgStore::addChunk(int64_t satellite, Kind kind, const ChunkRow& chunk) {
 Outcome PgStore::flush() {
   std::vector<std::pair<const BucketKey*, HeldBucket*>> dirty;
   for (auto& [key, bucket] : held_) {
-    if (bucket.dirty) dirty.emplace_back(&key, &bucket);
+    if (!bucket.dirty) continue;
+    dirty.emplace_back(&key, &bucket);
+    // Records that joined a bucket beside others come in key order only
+    // within each chunk written.
+    std::vector<Record> records;
+    for (const std::string* part : {&bucket.base, &bucket.added}) {
+      ChunkReader reader(*part);
+      Record record;
+      while (reader.next(&record)) records.push_back(record);
+    }
+    std::string data;
+    if (std::is_sorted(records.begin(), records.end(), keyBefore)) {
+      data = bucket.base + bucket.added;
+    } else {
+      std::stable_sort(records.begin(), records.end(), keyBefore);
+      data.reserve(bucket.base.size() + bucket.added.size());
+      for (const Record& r : records) appendRecord(&data, r);
+    }
+    bucket.base = std::move(data);
+    bucket.added.clear();
+    bucket.count = static_cast<int64_t>(records.size());
+    bucket.first = records.empty() ? 0 : records.front().time;
+    bucket.last = records.empty() ? 0 : records.back().time;
   }
   // Rows of at most 7 values each, within the protocol's 65535.
   constexpr size_t kRowsPerStatement = 1000;
@@ -785,7 +845,7 @@ Outcome PgStore::flush() {
           .add(int64_t{bucket.first})
           .add(int64_t{bucket.last})
           .add(bucket.count)
-          .addBytes(bucket.data);
+          .addBytes(bucket.base);
     }
     sql +=
         " ON CONFLICT (satellite, kind, bucket) DO UPDATE SET "
@@ -794,11 +854,8 @@ Outcome PgStore::flush() {
     PgResult result = db_.exec(sql, params);
     if (!result.ok()) return failure(result);
   }
-  for (auto& [key, bucket] : dirty) {
-    // Still locked; read again before the next change.
-    bucket->dirty = false;
-    bucket->data = std::string();
-  }
+  // Still locked, and now as written.
+  for (auto& [key, bucket] : dirty) bucket->dirty = false;
   return Outcome::Ok();
 }
 
@@ -845,23 +902,7 @@ Outcome PgStore::failure(const PgResult& result) {
   const std::string why =
       primary != nullptr ? firstLine(primary) : db_.message();
   retryable_ = state == "40P01" || state == "40001";
-  int code = exit_code::kDataError;
-  if (retryable_) {
-    code = exit_code::kTempFail;
-  } else if (state == "57014") {
-    // Cancelled: by a stop signal, or by the statement timeout.
-    code = StopSignals::pending() != 0
-               ? exit_code::signalled(StopSignals::pending())
-               : exit_code::kTempFail;
-  } else if (state.rfind("08", 0) == 0 || state.rfind("57P", 0) == 0) {
-    code = exit_code::kUnavailable;
-  } else if (state.rfind("28", 0) == 0 || state == "42501") {
-    code = exit_code::kNoPermission;
-  } else if (state == "53100") {
-    code = ENOSPC;
-  } else if (state.rfind("53", 0) == 0 || state == "55P03") {
-    code = exit_code::kTempFail;
-  }
+  const int code = codeOfState(state);
   return Outcome::Fail(code, name_ + ": " + why);
 }
 
@@ -900,20 +941,9 @@ Outcome PgStore::open(OpenMode mode) {
   }
   if (!db_.connect(conninfo_, before, after)) {
     const std::string why = db_.message();
-    int code = exit_code::kUnavailable;
-    if (db_.handle() != nullptr && PQconnectionNeedsPassword(db_.handle())) {
-      code = exit_code::kNoPermission;
-    } else if (contains(why, "could not translate host name")) {
-      code = exit_code::kNoHost;
-    } else if (contains(why, "authentication failed") ||
-               contains(why, "no pg_hba.conf entry") ||
-               contains(why, "permission denied") ||
-               (contains(why, "role \"") && contains(why, "does not exist"))) {
-      code = exit_code::kNoPermission;
-    } else if (contains(why, "database \"") &&
-               contains(why, "does not exist")) {
-      code = exit_code::kNoInput;
-    }
+    const bool needs_password =
+        db_.handle() != nullptr && PQconnectionNeedsPassword(db_.handle());
+    const int code = codeOfConnectFailure(why, needs_password);
     return Outcome::Fail(code, name_ + ": " + why);
   }
   // The server's notices (an index made, a placeholder skipped) are not
