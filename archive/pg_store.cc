@@ -209,8 +209,8 @@ class PgStore : public Store {
 
   Outcome begin() override {
     retryable_ = false;
-    PgResult result = db_.exec("BEGIN");
-    if (!result.ok()) return failure(result);
+    // Sent with the transaction's first statement.
+    db_.defer("BEGIN", PgParams());
     in_transaction_ = true;
     return Outcome::Ok();
   }
@@ -227,11 +227,16 @@ class PgStore : public Store {
       rollback();
       return outcome;
     }
+    // Ids made in it are now everyone's.
+    satellites_.insert(fresh_satellites_.begin(), fresh_satellites_.end());
+    stations_.insert(fresh_stations_.begin(), fresh_stations_.end());
+    lists_.insert(fresh_lists_.begin(), fresh_lists_.end());
     endTransaction();
     return Outcome::Ok();
   }
 
   void rollback() override {
+    db_.dropDeferred();
     if (in_transaction_ && db_.connected()) PgResult(db_.exec("ROLLBACK"));
     endTransaction();
   }
@@ -265,9 +270,8 @@ class PgStore : public Store {
       // to commit, and then finds its reception.
       int64_t key;
       std::memcpy(&key, &content.hash[0], sizeof key);
-      PgResult lock = db_.exec("SELECT pg_advisory_xact_lock($1::bigint)",
-                               PgParams().add(key));
-      if (!lock.ok()) return failure(lock);
+      db_.defer("SELECT pg_advisory_xact_lock($1::bigint)",
+                PgParams().add(key));
     }
     PgParams params;
     params.addBytes(hashBytes(content)).add(static_cast<int64_t>(content.size));
@@ -301,17 +305,16 @@ class PgStore : public Store {
     PgParams params;
     bindReception(&params, row, *station);
     params.add(id);
-    PgResult result = db_.exec(
+    db_.defer(
         "UPDATE reception SET size=$1, hash=$2, station=$3, name=$4, "
         "imported=$5, corrupt_data=$6, frame_length=$7, call_sign=$8, "
         "frames=$9, new_frames=$10, conflicts=$11 WHERE id=$12",
         params);
-    if (!result.ok()) return failure(result);
     return Outcome::Ok();
   }
 
   Outcome addHeld(int64_t reception, const HeldRange& range) override {
-    PgResult result = db_.exec(
+    db_.defer(
         "INSERT INTO held(reception, satellite, kind, first, last, count) "
         "VALUES($1,$2,$3,$4,$5,$6)",
         PgParams()
@@ -321,7 +324,6 @@ class PgStore : public Store {
             .add(int64_t{range.first})
             .add(int64_t{range.last})
             .add(range.count));
-    if (!result.ok()) return failure(result);
     return Outcome::Ok();
   }
 
@@ -375,11 +377,10 @@ class PgStore : public Store {
         .add(int64_t{time})
         .add(reception)
         .addBytes(content);
-    PgResult result = db_.exec(
+    db_.defer(
         "INSERT INTO conflict(satellite, kind, time, reception, content) "
         "VALUES($1,$2,$3,$4,$5)",
         params);
-    if (!result.ok()) return failure(result);
     return Outcome::Ok();
   }
 
@@ -390,36 +391,49 @@ class PgStore : public Store {
     Outcome outcome = lockLists(satellite, false);
     if (!outcome.ok()) return outcome;
     const std::string text = idsText(ids);
-    PgResult found =
-        db_.exec("SELECT id FROM channel_list WHERE satellite=$1 AND ids=$2",
-                 PgParams().add(satellite).add(text));
-    if (!found.ok()) return failure(found);
-    if (found.rows() == 0) {
-      found = db_.exec(
-          "INSERT INTO channel_list(satellite, ids) VALUES($1,$2) "
-          "ON CONFLICT DO NOTHING RETURNING id",
-          PgParams().add(satellite).add(text));
+    const auto key = std::make_pair(satellite, text);
+    auto cached = lists_.find(key);
+    bool have = cached != lists_.end();
+    if (!have) {
+      cached = fresh_lists_.find(key);
+      have = cached != fresh_lists_.end();
+    }
+    if (have) {
+      *id = cached->second;
+    } else {
+      PgResult found =
+          db_.exec("SELECT id FROM channel_list WHERE satellite=$1 AND ids=$2",
+                   PgParams().add(satellite).add(text));
       if (!found.ok()) return failure(found);
+      bool mine = false;
       if (found.rows() == 0) {
         found = db_.exec(
-            "SELECT id FROM channel_list WHERE satellite=$1 AND ids=$2",
+            "INSERT INTO channel_list(satellite, ids) VALUES($1,$2) "
+            "ON CONFLICT DO NOTHING RETURNING id",
             PgParams().add(satellite).add(text));
         if (!found.ok()) return failure(found);
+        mine = found.rows() > 0;
+        if (!mine) {
+          found = db_.exec(
+              "SELECT id FROM channel_list WHERE satellite=$1 AND ids=$2",
+              PgParams().add(satellite).add(text));
+          if (!found.ok()) return failure(found);
+        }
       }
+      if (found.rows() == 0) {
+        return Outcome::Fail(exit_code::kDataError,
+                             name_ + ": a channel list went missing");
+      }
+      *id = found.integer(0, 0);
+      (mine ? fresh_lists_ : lists_)[key] = *id;
     }
-    if (found.rows() == 0) {
-      return Outcome::Fail(exit_code::kDataError,
-                           name_ + ": a channel list went missing");
-    }
-    *id = found.integer(0, 0);
     // Rows are only added, never updated: writers of one list do not wait
     // for each other.
-    PgResult seen = db_.exec(
+    db_.defer(
         "INSERT INTO channel_list_seen(list, satellite, latest) "
         "SELECT $1, $2, $3 WHERE NOT EXISTS (SELECT 1 FROM channel_list_seen "
         "WHERE list=$1 AND latest>=$3)",
         PgParams().add(*id).add(satellite).add(int64_t{time}));
-    if (!seen.ok()) return failure(seen);
     return Outcome::Ok();
   }
 
@@ -452,11 +466,10 @@ class PgStore : public Store {
                         std::string_view frame) override {
     PgParams params;
     params.add(satellite).add(reception).addBytes(frame);
-    PgResult result = db_.exec(
+    db_.defer(
         "INSERT INTO pending_wod(satellite, reception, frame) "
         "VALUES($1,$2,$3)",
         params);
-    if (!result.ok()) return failure(result);
     return Outcome::Ok();
   }
 
@@ -606,14 +619,29 @@ GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
   }
 
   // The id of `value` in a table of (id, unique text), made when missing.
+  // Ids are kept: committed ones for good, those made in this transaction
+  // until it ends.
   Outcome idOf(const char* table, const char* column, std::string_view value,
                bool make, std::optional<int64_t>* id) {
+    const bool satellites = std::strcmp(table, "satellite") == 0;
+    std::map<std::string, int64_t, std::less<>>& known =
+        satellites ? satellites_ : stations_;
+    std::map<std::string, int64_t, std::less<>>& fresh =
+        satellites ? fresh_satellites_ : fresh_stations_;
+    for (const auto* cache : {&known, &fresh}) {
+      const auto found = cache->find(value);
+      if (found != cache->end()) {
+        *id = found->second;
+        return Outcome::Ok();
+      }
+    }
     const std::string find =
         std::string("SELECT id FROM ") + table + " WHERE " + column + "=$1";
     PgResult result = db_.exec(find, PgParams().add(value));
     if (!result.ok()) return failure(result);
     if (result.rows() > 0) {
       *id = result.integer(0, 0);
+      known.emplace(std::string(value), **id);
       return Outcome::Ok();
     }
     id->reset();
@@ -624,7 +652,8 @@ GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
                           ") VALUES($1) ON CONFLICT DO NOTHING RETURNING id",
                       PgParams().add(value));
     if (!result.ok()) return failure(result);
-    if (result.rows() == 0) {
+    const bool mine = result.rows() > 0;
+    if (!mine) {
       result = db_.exec(find, PgParams().add(value));
       if (!result.ok()) return failure(result);
     }
@@ -633,6 +662,7 @@ GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
                            name_ + ": a " + table + " row went missing");
     }
     *id = result.integer(0, 0);
+    (mine ? fresh : known).emplace(std::string(value), **id);
     return Outcome::Ok();
   }
 
@@ -657,12 +687,11 @@ GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
     std::set<int64_t>& held = exclusive ? exclusive_ : shared_;
     const int64_t key = satellite * 4 + what;
     if (held.count(key) != 0) return Outcome::Ok();
-    PgResult result =
-        db_.exec(exclusive ? "SELECT pg_advisory_xact_lock($1::int, $2::int)"
-                           : "SELECT pg_advisory_xact_lock_shared($1::int, "
-                             "$2::int)",
-                 PgParams().add(satellite).add(int64_t{what}));
-    if (!result.ok()) return failure(result);
+    // Waited for on the server with the next statement.
+    db_.defer(exclusive ? "SELECT pg_advisory_xact_lock($1::int, $2::int)"
+                        : "SELECT pg_advisory_xact_lock_shared($1::int, "
+                          "$2::int)",
+              PgParams().add(satellite).add(int64_t{what}));
     held.insert(key);
     return Outcome::Ok();
   }
@@ -681,6 +710,9 @@ GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
 
   void endTransaction() {
     in_transaction_ = false;
+    fresh_satellites_.clear();
+    fresh_stations_.clear();
+    fresh_lists_.clear();
     held_.clear();
     handles_.clear();
     shared_.clear();
@@ -699,6 +731,10 @@ GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
   std::map<BucketKey, HeldBucket> held_;
   std::vector<BucketKey> handles_;        // a ChunkRow's id - 1
   std::set<int64_t> shared_, exclusive_;  // advisory locks held
+  std::map<std::string, int64_t, std::less<>> satellites_, stations_;
+  std::map<std::string, int64_t, std::less<>> fresh_satellites_,
+      fresh_stations_;
+  std::map<std::pair<int64_t, std::string>, int64_t> lists_, fresh_lists_;
 };
 
 Outcome PgStore::chunksMeeting(int64_t satellite, Kind kind, int64_t from,
@@ -717,12 +753,11 @@ Outcome PgStore::chunksMeeting(int64_t satellite, Kind kind, int64_t from,
   if (!whole) {
     // Rows for every bucket in range, so that each can be locked; the
     // insert waits for another writer's uncommitted row of the same key.
-    PgResult made = db_.exec(
+    db_.defer(
         "INSERT INTO chunk(satellite, kind, bucket, first, last, count, data) "
         "SELECT $1, $2, b, 0, 0, 0, '' FROM generate_series($3::int, $4::int) "
         "b ON CONFLICT DO NOTHING",
         PgParams().add(satellite).add(k).add(b0).add(b1));
-    if (!made.ok()) return failure(made);
   }
   // A new statement: it sees what others committed meanwhile, and waits
   // for those still writing these rows.
@@ -851,8 +886,8 @@ Outcome PgStore::flush() {
         " ON CONFLICT (satellite, kind, bucket) DO UPDATE SET "
         "first=EXCLUDED.first, last=EXCLUDED.last, count=EXCLUDED.count, "
         "data=EXCLUDED.data";
-    PgResult result = db_.exec(sql, params);
-    if (!result.ok()) return failure(result);
+    // Sent with the next statement, the commit at the latest.
+    db_.defer(sql, params);
   }
   // Still locked, and now as written.
   for (auto& [key, bucket] : dirty) bucket->dirty = false;

@@ -39,18 +39,12 @@ std::string PgResult::sqlState() const {
   return state == nullptr ? std::string() : std::string(state);
 }
 
-PgParams& PgParams::add(int64_t value) {
-  owned_.push_back(std::to_string(value));
-  values_.push_back(owned_.back().c_str());
-  lengths_.push_back(0);
-  formats_.push_back(0);
-  types_.push_back(0);
-  return *this;
-}
+PgParams& PgParams::add(int64_t value) { return add(std::to_string(value)); }
 
 PgParams& PgParams::add(std::string_view text) {
   owned_.emplace_back(text);
-  values_.push_back(owned_.back().c_str());
+  external_.push_back(nullptr);
+  owned_at_.push_back(static_cast<int>(owned_.size() - 1));
   lengths_.push_back(0);
   formats_.push_back(0);
   types_.push_back(0);
@@ -59,7 +53,8 @@ PgParams& PgParams::add(std::string_view text) {
 
 PgParams& PgParams::addBytes(std::string_view bytes) {
   // A bytea of no bytes is still a value, not NULL.
-  values_.push_back(bytes.empty() ? "" : bytes.data());
+  external_.push_back(bytes.empty() ? "" : bytes.data());
+  owned_at_.push_back(-1);
   lengths_.push_back(static_cast<int>(bytes.size()));
   formats_.push_back(1);
   types_.push_back(kByteaOid);
@@ -67,11 +62,33 @@ PgParams& PgParams::addBytes(std::string_view bytes) {
 }
 
 PgParams& PgParams::addNull() {
-  values_.push_back(nullptr);
+  external_.push_back(nullptr);
+  owned_at_.push_back(-1);
   lengths_.push_back(0);
   formats_.push_back(0);
   types_.push_back(0);
   return *this;
+}
+
+const char* const* PgParams::pointers() const {
+  pointers_.resize(external_.size());
+  for (size_t i = 0; i < external_.size(); ++i) {
+    pointers_[i] = owned_at_[i] >= 0
+                       ? owned_[static_cast<size_t>(owned_at_[i])].c_str()
+                       : external_[i];
+  }
+  return pointers_.data();
+}
+
+PgParams PgParams::owned() const {
+  PgParams copy = *this;
+  for (size_t i = 0; i < external_.size(); ++i) {
+    if (owned_at_[i] >= 0 || external_[i] == nullptr) continue;
+    copy.owned_.emplace_back(external_[i], static_cast<size_t>(lengths_[i]));
+    copy.owned_at_[i] = static_cast<int>(copy.owned_.size() - 1);
+    copy.external_[i] = nullptr;
+  }
+  return copy;
 }
 
 bool PgConnection::connect(
@@ -106,6 +123,8 @@ bool PgConnection::connect(
 }
 
 void PgConnection::close() {
+  prepared_.clear();
+  deferred_.clear();
   if (cancel_ != nullptr) PQfreeCancel(cancel_);
   cancel_ = nullptr;
   if (conn_ != nullptr) PQfinish(conn_);
@@ -113,20 +132,104 @@ void PgConnection::close() {
 }
 
 PgResult PgConnection::exec(const char* sql) {
+  if (!deferred_.empty()) return pipeline(sql, PgParams());
   return PgResult(PQexec(conn_, sql));
 }
 
+const std::string& PgConnection::prepared(const std::string& sql,
+                                          const PgParams& params,
+                                          PgResult* failed) {
+  static const std::string kNone;
+  auto found = prepared_.find(sql);
+  if (found != prepared_.end()) return found->second;
+  const std::string name = "s" + std::to_string(prepared_.size() + 1);
+  PgResult made(PQprepare(conn_, name.c_str(), sql.c_str(), params.count(),
+                          params.types_.data()));
+  if (!made.ok()) {
+    *failed = std::move(made);
+    return kNone;
+  }
+  return prepared_.emplace(sql, name).first->second;
+}
+
 PgResult PgConnection::exec(const std::string& sql, const PgParams& params) {
-  return PgResult(PQexecParams(conn_, sql.c_str(), params.count(),
-                               params.types_.data(), params.values_.data(),
-                               params.lengths_.data(), params.formats_.data(),
-                               1));
+  if (!deferred_.empty()) return pipeline(sql, params);
+  PgResult failed;
+  const std::string& name = prepared(sql, params, &failed);
+  if (name.empty()) return failed;
+  return PgResult(PQexecPrepared(conn_, name.c_str(), params.count(),
+                                 params.pointers(), params.lengths_.data(),
+                                 params.formats_.data(), 1));
+}
+
+void PgConnection::defer(const std::string& sql, const PgParams& params) {
+  deferred_.push_back(Deferred{sql, params.owned()});
+}
+
+PgResult PgConnection::pipeline(const std::string& sql,
+                                const PgParams& params) {
+  std::vector<Deferred> batch = std::move(deferred_);
+  deferred_.clear();
+  batch.push_back(Deferred{sql, params});
+  // Statements with values are prepared first (once per connection);
+  // those without (BEGIN, COMMIT) go as they are.
+  std::vector<const std::string*> names;
+  for (const Deferred& item : batch) {
+    if (item.params.count() == 0) {
+      names.push_back(nullptr);
+      continue;
+    }
+    PgResult failed;
+    const std::string& name = prepared(item.sql, item.params, &failed);
+    if (name.empty()) return failed;
+    names.push_back(&name);
+  }
+  if (PQenterPipelineMode(conn_) == 0) return PgResult();
+  bool sent = true;
+  for (size_t i = 0; i < batch.size() && sent; ++i) {
+    const PgParams& p = batch[i].params;
+    sent = names[i] == nullptr
+               ? PQsendQueryParams(conn_, batch[i].sql.c_str(), 0, nullptr,
+                                   nullptr, nullptr, nullptr, 1) != 0
+               : PQsendQueryPrepared(conn_, names[i]->c_str(), p.count(),
+                                     p.pointers(), p.lengths_.data(),
+                                     p.formats_.data(), 1) != 0;
+  }
+  PgResult first_error;
+  PgResult last;
+  if (sent && PQpipelineSync(conn_) != 0) {
+    for (size_t i = 0; i < batch.size(); ++i) {
+      // Each statement's results end with a null.
+      for (;;) {
+        PgResult result(PQgetResult(conn_));
+        if (result.get() == nullptr) break;
+        const bool failed =
+            !result.ok() && result.status() != PGRES_PIPELINE_ABORTED;
+        if (failed && first_error.get() == nullptr) {
+          first_error = std::move(result);
+        } else if (i + 1 == batch.size()) {
+          last = std::move(result);
+        }
+      }
+      if (PQstatus(conn_) == CONNECTION_BAD) break;
+    }
+    // The sync's own result.
+    while (PQstatus(conn_) != CONNECTION_BAD) {
+      PgResult result(PQgetResult(conn_));
+      if (result.get() == nullptr || result.status() == PGRES_PIPELINE_SYNC) {
+        break;
+      }
+    }
+  }
+  PQexitPipelineMode(conn_);
+  if (first_error.get() != nullptr) return first_error;
+  return last;
 }
 
 bool PgConnection::sendSingleRow(const std::string& sql,
                                  const PgParams& params) {
   if (PQsendQueryParams(conn_, sql.c_str(), params.count(),
-                        params.types_.data(), params.values_.data(),
+                        params.types_.data(), params.pointers(),
                         params.lengths_.data(), params.formats_.data(),
                         1) == 0) {
     return false;

@@ -7,9 +7,9 @@
 #include <libpq-fe.h>
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace archive {
@@ -64,15 +64,24 @@ class PgParams {
   // the statement has run.
   PgParams& addBytes(std::string_view bytes);
   PgParams& addNull();
-  int count() const { return static_cast<int>(values_.size()); }
+  int count() const { return static_cast<int>(external_.size()); }
+  // The same values, every one a copy of its own.
+  PgParams owned() const;
 
  private:
   friend class PgConnection;
-  std::deque<std::string> owned_;  // stays where it is as it grows
-  std::vector<const char*> values_;
+  // The values as libpq takes them, pointing into owned_ where the value
+  // is a copy (rebuilt on each use, so that a copied or moved PgParams
+  // never points into another's strings).
+  const char* const* pointers() const;
+
+  std::vector<std::string> owned_;
+  std::vector<const char*> external_;  // nullptr: owned_[owned_at_[i]]
+  std::vector<int> owned_at_;          // -1: external_, or NULL
   std::vector<int> lengths_;
   std::vector<int> formats_;
   std::vector<Oid> types_;
+  mutable std::vector<const char*> pointers_;
 };
 
 class PgConnection {
@@ -97,8 +106,16 @@ class PgConnection {
 
   // A statement without values (BEGIN, COMMIT, DDL).
   PgResult exec(const char* sql);
-  // A statement with values; results in binary.
+  // A statement with values; results in binary. Prepared on first use
+  // and kept. Statements deferred before it go to the server with it, in
+  // one round trip (libpq's pipeline mode); the first failure among them
+  // is the result.
   PgResult exec(const std::string& sql, const PgParams& params);
+  // A statement whose result nobody waits for (a write, a lock): sent
+  // with the next exec(). Its failure is that exec()'s.
+  void defer(const std::string& sql, const PgParams& params);
+  // Forgets deferred statements (a rollback).
+  void dropDeferred() { deferred_.clear(); }
   // Starts a statement whose rows arrive one at a time (next()).
   bool sendSingleRow(const std::string& sql, const PgParams& params);
   PgResult next() { return PgResult(PQgetResult(conn_)); }
@@ -112,8 +129,20 @@ class PgConnection {
   std::string message() const;
 
  private:
+  struct Deferred {
+    std::string sql;
+    PgParams params;
+  };
+  // The name of `sql` prepared on this connection; empty when it cannot
+  // be (its error in *failed).
+  const std::string& prepared(const std::string& sql, const PgParams& params,
+                              PgResult* failed);
+  PgResult pipeline(const std::string& sql, const PgParams& params);
+
   PGconn* conn_ = nullptr;
   PGcancel* cancel_ = nullptr;
+  std::unordered_map<std::string, std::string> prepared_;
+  std::vector<Deferred> deferred_;
 };
 
 // The first line of a libpq or server message, trimmed.
