@@ -286,15 +286,29 @@ class PgStore : public Store {
     std::optional<int64_t> station;
     Outcome outcome = idOf("station", "call", row.station, true, &station);
     if (!outcome.ok()) return outcome;
+    // Ids are taken from the sequence a block at a time, so that the row
+    // can go with the file's next statement.
+    if (reception_ids_.empty()) {
+      PgResult block = db_.exec(
+          "SELECT nextval(pg_get_serial_sequence('reception', 'id')) FROM "
+          "generate_series(1, 64)",
+          PgParams());
+      if (!block.ok()) return failure(block);
+      for (int r = block.rows() - 1; r >= 0; --r) {
+        reception_ids_.push_back(block.integer(r, 0));
+      }
+      if (reception_ids_.empty()) return failure(block);
+    }
+    *id = reception_ids_.back();
+    reception_ids_.pop_back();
     PgParams params;
     bindReception(&params, row, *station);
-    PgResult result = db_.exec(
+    params.add(*id);
+    db_.defer(
         "INSERT INTO reception(size, hash, station, name, imported, "
         "corrupt_data, frame_length, call_sign, frames, new_frames, "
-        "conflicts) VALUES($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11) RETURNING id",
+        "conflicts, id) VALUES($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11,$12)",
         params);
-    if (!result.ok()) return failure(result);
-    *id = result.integer(0, 0);
     return Outcome::Ok();
   }
 
@@ -475,6 +489,14 @@ class PgStore : public Store {
 
   Outcome takePendingWod(int64_t satellite,
                          std::vector<std::string>* frames) override {
+    // The file that committed a satellite's first list took its raw WOD,
+    // and none is kept raw once a list is there (the list locks see to
+    // that): a list known committed means nothing waits.
+    frames->clear();
+    const auto known = lists_.lower_bound({satellite, std::string()});
+    if (known != lists_.end() && known->first.first == satellite) {
+      return Outcome::Ok();
+    }
     PgResult result = db_.exec(
         "DELETE FROM pending_wod WHERE satellite=$1 RETURNING id, frame",
         PgParams().add(satellite));
@@ -735,6 +757,7 @@ GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
   std::map<std::string, int64_t, std::less<>> fresh_satellites_,
       fresh_stations_;
   std::map<std::pair<int64_t, std::string>, int64_t> lists_, fresh_lists_;
+  std::vector<int64_t> reception_ids_;  // taken from the sequence, unused
 };
 
 Outcome PgStore::chunksMeeting(int64_t satellite, Kind kind, int64_t from,
@@ -986,6 +1009,18 @@ Outcome PgStore::open(OpenMode mode) {
   PgResult quiet = db_.exec(
       "SELECT set_config('client_min_messages', 'warning', false)", PgParams());
   if (!quiet.ok()) return failure(quiet);
+  if (mode != OpenMode::kReadOnly) {
+    // A commit does not wait for its WAL to reach the disk, unless the
+    // server, the role, the database or the client asked for that: the
+    // guarantee of SQLite's WAL with synchronous=NORMAL, which the SQLite
+    // archive keeps. A crash may lose the last files committed, never
+    // half a file; a re-run imports them again.
+    PgResult set = db_.exec(
+        "SELECT set_config('synchronous_commit', 'off', false) FROM "
+        "pg_settings WHERE name='synchronous_commit' AND source='default'",
+        PgParams());
+    if (!set.ok()) return failure(set);
+  }
   if (options_.timeout_ms > 0) {
     PgResult set =
         db_.exec("SELECT set_config('statement_timeout', $1, false)",
