@@ -170,6 +170,17 @@ Outcome ArchiveWriter::addFrames(int64_t reception_id, ReceptionRow& reception,
     }
   }
 
+  std::vector<Store::MergeRange> ranges;
+  for (const auto& [key, set] : frames.records) {
+    if (set.empty()) continue;
+    int64_t satellite = 0;
+    outcome = satelliteOf(store_, key.satellite, &satellite);
+    if (!outcome.ok()) return outcome;
+    ranges.push_back(Store::MergeRange{satellite, key.kind, set.at(0).time,
+                                       set.at(set.size() - 1).time});
+  }
+  outcome = store_.expectMerges(ranges);
+  if (!outcome.ok()) return outcome;
   for (const auto& [key, set] : frames.records) {
     if (set.empty()) continue;
     int64_t satellite = 0;

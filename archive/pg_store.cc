@@ -358,6 +358,7 @@ class PgStore : public Store {
     return Outcome::Ok();
   }
 
+  Outcome expectMerges(const std::vector<MergeRange>& ranges) override;
   Outcome chunksMeeting(int64_t satellite, Kind kind, int64_t from, int64_t to,
                         std::vector<ChunkRow>* chunks) override;
   Outcome deleteChunk(int64_t id) override;
@@ -729,6 +730,9 @@ GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
 
   // Writes the buckets changed since the last flush: one statement.
   Outcome flush();
+  // Locks the buckets of each range (placeholders made first) and reads
+  // them into prefetched_.
+  Outcome lockAndRead(std::vector<MergeRange> ranges);
 
   void endTransaction() {
     in_transaction_ = false;
@@ -737,6 +741,7 @@ GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
     fresh_lists_.clear();
     held_.clear();
     handles_.clear();
+    prefetched_.clear();
     shared_.clear();
     exclusive_.clear();
   }
@@ -751,7 +756,15 @@ GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
   bool in_transaction_ = false;
   bool retryable_ = false;
   std::map<BucketKey, HeldBucket> held_;
-  std::vector<BucketKey> handles_;        // a ChunkRow's id - 1
+  std::vector<BucketKey> handles_;  // a ChunkRow's id - 1
+  // Chunks read and locked ahead of the merge that asks for them.
+  struct Prefetch {
+    int64_t satellite;
+    int kind;
+    int64_t b0, b1;
+    auto operator<=>(const Prefetch&) const = default;
+  };
+  std::map<Prefetch, std::vector<ChunkRow>> prefetched_;
   std::set<int64_t> shared_, exclusive_;  // advisory locks held
   std::map<std::string, int64_t, std::less<>> satellites_, stations_;
   std::map<std::string, int64_t, std::less<>> fresh_satellites_,
@@ -760,45 +773,90 @@ GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
   std::vector<int64_t> reception_ids_;  // taken from the sequence, unused
 };
 
+Outcome PgStore::expectMerges(const std::vector<MergeRange>& ranges) {
+  prefetched_.clear();
+  return lockAndRead(ranges);
+}
+
 Outcome PgStore::chunksMeeting(int64_t satellite, Kind kind, int64_t from,
                                int64_t to, std::vector<ChunkRow>* chunks) {
   chunks->clear();
+  const Prefetch key{satellite, static_cast<int>(kind), bucketOf(from),
+                     bucketOf(to)};
+  auto found = prefetched_.find(key);
+  if (found == prefetched_.end()) {
+    Outcome outcome = lockAndRead({MergeRange{satellite, kind, from, to}});
+    if (!outcome.ok()) return outcome;
+    found = prefetched_.find(key);
+  }
+  if (found != prefetched_.end()) {
+    *chunks = std::move(found->second);
+    prefetched_.erase(found);
+  }
+  return Outcome::Ok();
+}
+
+Outcome PgStore::lockAndRead(std::vector<MergeRange> ranges) {
   // What this transaction wrote so far must be read back as written.
   Outcome outcome = flush();
   if (!outcome.ok()) return outcome;
-  const int64_t b0 = bucketOf(from);
-  const int64_t b1 = bucketOf(to);
-  const bool whole =
-      groupExclusive(satellite, kind) || b1 - b0 + 1 > kMaxLockedBuckets;
-  outcome = lockGroup(satellite, kind, whole);
-  if (!outcome.ok()) return outcome;
-  const int64_t k = static_cast<int64_t>(kind);
-  if (!whole) {
-    // Rows for every bucket in range, so that each can be locked; the
-    // insert waits for another writer's uncommitted row of the same key.
-    db_.defer(
-        "INSERT INTO chunk(satellite, kind, bucket, first, last, count, data) "
-        "SELECT $1, $2, b, 0, 0, 0, '' FROM generate_series($3::int, $4::int) "
-        "b ON CONFLICT DO NOTHING",
-        PgParams().add(satellite).add(k).add(b0).add(b1));
+  if (ranges.empty()) return Outcome::Ok();
+  // Locks in one order for every writer: satellite, kind, bucket.
+  std::sort(ranges.begin(), ranges.end(),
+            [](const MergeRange& a, const MergeRange& b) {
+              return a.satellite != b.satellite ? a.satellite < b.satellite
+                                                : a.kind < b.kind;
+            });
+  std::string sql =
+      "SELECT satellite, kind, bucket, first, last, count, data FROM chunk "
+      "WHERE ";
+  PgParams params;
+  int n = 0;
+  for (const MergeRange& range : ranges) {
+    const int64_t b0 = bucketOf(range.from);
+    const int64_t b1 = bucketOf(range.to);
+    const bool whole = groupExclusive(range.satellite, range.kind) ||
+                       b1 - b0 + 1 > kMaxLockedBuckets;
+    outcome = lockGroup(range.satellite, range.kind, whole);
+    if (!outcome.ok()) return outcome;
+    const int64_t k = static_cast<int64_t>(range.kind);
+    if (!whole) {
+      // Rows for every bucket in range, so that each can be locked; the
+      // insert waits for another writer's uncommitted row of the same key.
+      db_.defer(
+          "INSERT INTO chunk(satellite, kind, bucket, first, last, count, "
+          "data) SELECT $1, $2, b, 0, 0, 0, '' FROM generate_series($3::int, "
+          "$4::int) b ON CONFLICT DO NOTHING",
+          PgParams().add(range.satellite).add(k).add(b0).add(b1));
+    }
+    if (n != 0) sql += " OR ";
+    sql += "(satellite=$" + std::to_string(n + 1) + " AND kind=$" +
+           std::to_string(n + 2) + " AND bucket BETWEEN $" +
+           std::to_string(n + 3) + " AND $" + std::to_string(n + 4) + ")";
+    n += 4;
+    params.add(range.satellite).add(k).add(b0).add(b1);
+    prefetched_[Prefetch{range.satellite, static_cast<int>(range.kind), b0,
+                         b1}];
   }
   // A new statement: it sees what others committed meanwhile, and waits
-  // for those still writing these rows.
-  PgResult result = db_.exec(
-      "SELECT bucket, first, last, count, data FROM chunk WHERE satellite=$1 "
-      "AND kind=$2 AND bucket BETWEEN $3 AND $4 ORDER BY bucket FOR UPDATE",
-      PgParams().add(satellite).add(k).add(b0).add(b1));
-  if (!result.ok()) return failure(result);
+  // for those still writing these rows; it locks them in key order.
+  sql += " ORDER BY satellite, kind, bucket FOR UPDATE";
+  PgResult result = db_.exec(sql, params);
+  if (!result.ok()) {
+    prefetched_.clear();
+    return failure(result);
+  }
   for (int r = 0; r < result.rows(); ++r) {
-    const BucketKey key{satellite, static_cast<int>(kind),
-                        result.integer(r, 0)};
+    const BucketKey key{result.integer(r, 0),
+                        static_cast<int>(result.integer(r, 1)),
+                        result.integer(r, 2)};
     HeldBucket& bucket = held_[key];
     bucket = HeldBucket();
-    bucket.first = static_cast<int32_t>(result.integer(r, 1));
-    bucket.last = static_cast<int32_t>(result.integer(r, 2));
-    bucket.count = result.integer(r, 3);
+    bucket.first = static_cast<int32_t>(result.integer(r, 3));
+    bucket.last = static_cast<int32_t>(result.integer(r, 4));
+    bucket.count = result.integer(r, 5);
     if (bucket.count == 0) continue;
-    bucket.base.assign(result.bytes(r, 4));
+    bucket.base.assign(result.bytes(r, 6));
     handles_.push_back(key);
     ChunkRow row;
     row.id = static_cast<int64_t>(handles_.size());
@@ -806,9 +864,15 @@ Outcome PgStore::chunksMeeting(int64_t satellite, Kind kind, int64_t from,
     row.last = bucket.last;
     row.count = bucket.count;
     row.data = bucket.base;
-    // Whole buckets, also those whose records lie beside [from, to]: new
+    // Whole buckets, also those whose records lie beside the range: new
     // records may join them.
-    chunks->push_back(std::move(row));
+    for (auto& [range, rows] : prefetched_) {
+      if (range.satellite == key.satellite && range.kind == key.kind &&
+          key.bucket >= range.b0 && key.bucket <= range.b1) {
+        rows.push_back(std::move(row));
+        break;
+      }
+    }
   }
   return Outcome::Ok();
 }

@@ -115,6 +115,18 @@ class Store {
   // without asking the writer.
   virtual Outcome allContentIds(std::vector<ContentId>* ids) = 0;
 
+  // The chunksMeeting calls that come next, one per satellite and kind, in
+  // that order: a server backend may lock and read them all in one round
+  // trip. Only a hint: the calls must follow as if it had not come.
+  struct MergeRange {
+    int64_t satellite = 0;
+    Kind kind = Kind::kTlm;
+    int64_t from = 0, to = 0;
+  };
+  virtual Outcome expectMerges(const std::vector<MergeRange>& ranges) {
+    (void)ranges;
+    return Outcome::Ok();
+  }
   // Chunks of a satellite and kind whose time range meets [from, to].
   virtual Outcome chunksMeeting(int64_t satellite, Kind kind, int64_t from,
                                 int64_t to, std::vector<ChunkRow>* chunks) = 0;
