@@ -216,7 +216,8 @@ class PgStore : public Store {
   }
 
   Outcome commit() override {
-    Outcome outcome = flush();
+    Outcome outcome = writeNewReception();
+    if (outcome.ok()) outcome = flush();
     if (!outcome.ok()) {
       rollback();
       return outcome;
@@ -287,7 +288,7 @@ class PgStore : public Store {
     Outcome outcome = idOf("station", "call", row.station, true, &station);
     if (!outcome.ok()) return outcome;
     // Ids are taken from the sequence a block at a time, so that the row
-    // can go with the file's next statement.
+    // can wait for the commit and go with it.
     if (reception_ids_.empty()) {
       PgResult block = db_.exec(
           "SELECT nextval(pg_get_serial_sequence('reception', 'id')) FROM "
@@ -301,18 +302,16 @@ class PgStore : public Store {
     }
     *id = reception_ids_.back();
     reception_ids_.pop_back();
-    PgParams params;
-    bindReception(&params, row, *station);
-    params.add(*id);
-    db_.defer(
-        "INSERT INTO reception(size, hash, station, name, imported, "
-        "corrupt_data, frame_length, call_sign, frames, new_frames, "
-        "conflicts, id) VALUES($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11,$12)",
-        params);
+    // Written at the commit, with the counts its update brings by then.
+    new_reception_ = NewReception{*id, row};
     return Outcome::Ok();
   }
 
   Outcome updateReception(int64_t id, const ReceptionRow& row) override {
+    if (new_reception_ && new_reception_->id == id) {
+      new_reception_->row = row;
+      return Outcome::Ok();
+    }
     std::optional<int64_t> station;
     Outcome outcome = idOf("station", "call", row.station, true, &station);
     if (!outcome.ok()) return outcome;
@@ -734,7 +733,26 @@ GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
   // them into prefetched_.
   Outcome lockAndRead(std::vector<MergeRange> ranges);
 
+  Outcome writeNewReception() {
+    if (!new_reception_) return Outcome::Ok();
+    std::optional<int64_t> station;
+    Outcome outcome =
+        idOf("station", "call", new_reception_->row.station, true, &station);
+    if (!outcome.ok()) return outcome;
+    PgParams params;
+    bindReception(&params, new_reception_->row, *station);
+    params.add(new_reception_->id);
+    db_.defer(
+        "INSERT INTO reception(size, hash, station, name, imported, "
+        "corrupt_data, frame_length, call_sign, frames, new_frames, "
+        "conflicts, id) VALUES($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11,$12)",
+        params);
+    new_reception_.reset();
+    return Outcome::Ok();
+  }
+
   void endTransaction() {
+    new_reception_.reset();
     in_transaction_ = false;
     fresh_satellites_.clear();
     fresh_stations_.clear();
@@ -770,6 +788,12 @@ GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
   std::map<std::string, int64_t, std::less<>> fresh_satellites_,
       fresh_stations_;
   std::map<std::pair<int64_t, std::string>, int64_t> lists_, fresh_lists_;
+  // A reception made in this transaction, not yet sent.
+  struct NewReception {
+    int64_t id;
+    ReceptionRow row;
+  };
+  std::optional<NewReception> new_reception_;
   std::vector<int64_t> reception_ids_;  // taken from the sequence, unused
 };
 
