@@ -24,8 +24,6 @@ constexpr int kListsLock = 0;
 constexpr int64_t kSchemaLock = 0x5344423153434845;  // "SDB1SCHE"
 // Buckets a merge locks one by one; a wider one takes the group whole.
 constexpr int64_t kMaxLockedBuckets = 64;
-// Rows per page of a scan: memory stays flat for any range.
-constexpr int kScanPage = 64;
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE satdb_schema(version integer NOT NULL);
@@ -1009,32 +1007,43 @@ Outcome PgStore::scanChunks(int64_t satellite, Kind kind, int64_t from,
                             int64_t to,
                             const std::function<bool(const ChunkRow&)>& visit) {
   if (to <= from) return Outcome::Ok();
-  // Pages in bucket order: another statement may run inside a visit, and
-  // memory stays that of one page.
-  int64_t next = bucketOf(from);
-  const int64_t last = bucketOf(to - 1);
-  const int64_t k = static_cast<int64_t>(kind);
-  ChunkRow row;
-  while (next <= last) {
-    PgResult result = db_.exec(
-        "SELECT bucket, first, last, count, data FROM chunk WHERE "
-        "satellite=$1 AND kind=$2 AND bucket BETWEEN $3 AND $4 AND count>0 "
-        "ORDER BY bucket LIMIT " +
-            std::to_string(kScanPage),
-        PgParams().add(satellite).add(k).add(next).add(last));
-    if (!result.ok()) return failure(result);
-    for (int r = 0; r < result.rows(); ++r) {
-      row.id = 0;
-      row.first = static_cast<int32_t>(result.integer(r, 1));
-      row.last = static_cast<int32_t>(result.integer(r, 2));
-      row.count = result.integer(r, 3);
-      if (row.last < from || row.first >= to) continue;
-      row.data.assign(result.bytes(r, 4));
-      if (!visit(row)) return Outcome::Ok();
-    }
-    if (result.rows() < kScanPage) break;
-    next = result.integer(result.rows() - 1, 0) + 1;
+  // Rows one at a time as the server sends them: memory stays that of one
+  // chunk, and the server reads ahead while the caller works. A visit
+  // must not use the store meanwhile.
+  if (!db_.sendSingleRow(
+          "SELECT first, last, count, data FROM chunk WHERE satellite=$1 AND "
+          "kind=$2 AND bucket BETWEEN $3 AND $4 AND count>0 AND last>=$5 AND "
+          "first<=$6 ORDER BY bucket",
+          PgParams()
+              .add(satellite)
+              .add(static_cast<int64_t>(kind))
+              .add(bucketOf(from))
+              .add(bucketOf(to - 1))
+              .add(std::clamp<int64_t>(from, INT32_MIN, INT32_MAX))
+              .add(std::clamp<int64_t>(to - 1, INT32_MIN, INT32_MAX)))) {
+    return connectionFailure();
   }
+  ChunkRow row;
+  bool wanted = true;
+  PgResult failed;
+  for (;;) {
+    PgResult result = db_.next();
+    if (result.get() == nullptr) break;
+    if (result.status() == PGRES_SINGLE_TUPLE && wanted) {
+      row.first = static_cast<int32_t>(result.integer(0, 0));
+      row.last = static_cast<int32_t>(result.integer(0, 1));
+      row.count = result.integer(0, 2);
+      row.data.assign(result.bytes(0, 3));
+      if (!visit(row)) {
+        // The rest is not read: the server stops sending it.
+        wanted = false;
+        db_.cancel();
+      }
+    } else if (!result.ok() && wanted && failed.get() == nullptr) {
+      failed = std::move(result);
+    }
+  }
+  if (failed.get() != nullptr) return failure(failed);
   return Outcome::Ok();
 }
 
@@ -1092,28 +1101,25 @@ Outcome PgStore::open(OpenMode mode) {
     const int code = codeOfConnectFailure(why, needs_password);
     return Outcome::Fail(code, name_ + ": " + why);
   }
-  // The server's notices (an index made, a placeholder skipped) are not
-  // the user's business.
-  PgResult quiet = db_.exec(
-      "SELECT set_config('client_min_messages', 'warning', false)", PgParams());
-  if (!quiet.ok()) return failure(quiet);
+  // Settings go with the first query, in one round trip. The server's
+  // notices (an index made, a placeholder skipped) are not the user's
+  // business.
+  db_.defer("SELECT set_config('client_min_messages', 'warning', false)",
+            PgParams());
   if (mode != OpenMode::kReadOnly) {
     // A commit does not wait for its WAL to reach the disk, unless the
     // server, the role, the database or the client asked for that: the
     // guarantee of SQLite's WAL with synchronous=NORMAL, which the SQLite
     // archive keeps. A crash may lose the last files committed, never
     // half a file; a re-run imports them again.
-    PgResult set = db_.exec(
+    db_.defer(
         "SELECT set_config('synchronous_commit', 'off', false) FROM "
         "pg_settings WHERE name='synchronous_commit' AND source='default'",
         PgParams());
-    if (!set.ok()) return failure(set);
   }
   if (options_.timeout_ms > 0) {
-    PgResult set =
-        db_.exec("SELECT set_config('statement_timeout', $1, false)",
-                 PgParams().add(std::to_string(options_.timeout_ms) + "ms"));
-    if (!set.ok()) return failure(set);
+    db_.defer("SELECT set_config('statement_timeout', $1, false)",
+              PgParams().add(std::to_string(options_.timeout_ms) + "ms"));
   }
   PgResult exists =
       db_.exec("SELECT to_regclass('satdb_schema') IS NOT NULL", PgParams());
