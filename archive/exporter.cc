@@ -1,6 +1,7 @@
 #include "archive/exporter.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -256,13 +257,15 @@ void appendJsonString(std::string* out, std::string_view text) {
 
 class RowWriter {
  public:
-  RowWriter(ExportFormat format, const std::vector<Column>& columns)
+  // `names` are the columns' names in JSON: their titles, made unique.
+  RowWriter(ExportFormat format, const std::vector<Column>& columns,
+            const std::vector<std::string>& names)
       : format_(format),
         delimiter_(format == ExportFormat::kTsv ? '\t' : ','),
         columns_(columns) {
-    for (const Column& column : columns_) {
+    for (const std::string& name : names) {
       std::string key = ",";
-      appendJsonString(&key, column.title);
+      appendJsonString(&key, name);
       key += ':';
       json_keys_.push_back(std::move(key));
     }
@@ -480,10 +483,50 @@ Outcome exportFrames(Store& store, const ExportRequest& request) {
   outcome = chooseColumns(request, candidates, base, first_number, &columns);
   if (!outcome.ok()) return outcome;
 
+  if (request.output != "-") {
+    // The archive is never the output.
+    struct stat out_info;
+    struct stat db_info;
+    if (::stat(request.output.c_str(), &out_info) == 0 &&
+        ::stat(store.name().c_str(), &db_info) == 0 &&
+        out_info.st_dev == db_info.st_dev &&
+        out_info.st_ino == db_info.st_ino) {
+      return Outcome::Fail(exit_code::kUsage,
+                           "-o " + request.output + " is the archive itself");
+    }
+  }
   Output output;
   outcome = output.open(request.output);
   if (!outcome.ok()) return outcome;
-  RowWriter rows(request.format, columns);
+  // A title two columns share (UNKNOWN, a channel picked twice) names each
+  // with its channel in JSON, where a key must be unique.
+  std::vector<std::string> names;
+  for (const Column& column : columns) {
+    size_t same = 0;
+    for (const Column& other : columns) same += other.title == column.title;
+    if (same == 1) {
+      names.push_back(column.title);
+    } else if (request.kind == Kind::kWod) {
+      names.push_back(column.title + " (" +
+                      wod::channelIdText(static_cast<int16_t>(column.channel)) +
+                      ")");
+    } else {
+      names.push_back(column.title + " (" +
+                      std::to_string(column.channel + first_number) + ")");
+    }
+  }
+  // The same channel twice: its place tells them apart.
+  for (size_t k = 0; k < names.size(); ++k) {
+    if (std::count(names.begin(), names.end(), names[k]) > 1) {
+      for (size_t other = names.size(); other-- > k + 1;) {
+        if (names[other] == names[k]) {
+          names[other] += " #" + std::to_string(other + 1);
+        }
+      }
+      names[k] += " #" + std::to_string(k + 1);
+    }
+  }
+  RowWriter rows(request.format, columns, names);
   {
     std::string head;
     rows.header(&head);

@@ -247,7 +247,13 @@ void readFileFrames(const SourceMaker& make_source, FileFrames* frames,
     keepRawWod(short_headers, frames);
   }
   noteReadError(short_headers, read_error);
-  for (auto& [key, set] : frames->records) set.sortByKey();
+  for (auto& [key, set] : frames->records) {
+    set.sortByKey();
+    // A file of WOD alone still dates the list it carries.
+    if (key.kind == Kind::kWod && !set.empty()) {
+      keepLatest(set.at(set.size() - 1).time, frames);
+    }
+  }
 }
 
 void decodeRawWod(const std::vector<RawWodFrame>& frames,

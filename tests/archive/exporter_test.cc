@@ -319,6 +319,13 @@ TEST_F(ExportFormTest, CsvTsvJsonAndEmptyCells) {
             "{\"time\":\"1992-04-19T11:41:00Z\",\"\\\"Temp\\\"\":30}\n"
             "{\"time\":\"1992-04-20T11:40:00Z\",\"Volts, bus\":40,"
             "\"\\\"Temp\\\"\":50,\"Power\":60}\n");
+  // A channel named twice: JSON keys stay unique.
+  json.channels_given = true;
+  json.channels = "2,Power";
+  json.from = utcSeconds(1992, 4, 20, 0, 0, 0);
+  EXPECT_EQ(run(json),
+            "{\"time\":\"1992-04-20T11:40:00Z\",\"Power (2) #1\":60,"
+            "\"Power (2) #2\":60}\n");
 }
 
 TEST_F(ExportFormTest, ChannelsByNumberOrTitleAndTheRange) {
