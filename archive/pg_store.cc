@@ -226,7 +226,6 @@ class PgStore : public Store {
       rollback();
       return outcome;
     }
-    look_up_receptions_ = false;
     // Ids made in it are now everyone's.
     satellites_.insert(fresh_satellites_.begin(), fresh_satellites_.end());
     stations_.insert(fresh_stations_.begin(), fresh_stations_.end());
@@ -265,13 +264,13 @@ class PgStore : public Store {
   }
 
   Outcome findReception(const ContentId& content, bool* found) override {
-    if (in_transaction_ && !look_up_receptions_) {
-      // Not asked: the importer passed over the files the archive held
-      // when it began, and one that another importer commits meanwhile
-      // ends this transaction on the unique index of the reception's
-      // content at the commit, whose second try looks it up and finds it.
-      *found = false;
-      return Outcome::Ok();
+    if (in_transaction_) {
+      // Two importers of one file: the second waits here for the first
+      // to commit, and then finds its reception.
+      int64_t key;
+      std::memcpy(&key, &content.hash[0], sizeof key);
+      db_.defer("SELECT pg_advisory_xact_lock($1::bigint)",
+                PgParams().add(key));
     }
     PgParams params;
     params.addBytes(hashBytes(content)).add(static_cast<int64_t>(content.size));
@@ -772,9 +771,6 @@ GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
   PgConnection db_;
   bool in_transaction_ = false;
   bool retryable_ = false;
-  // The next file's reception is looked up before its work (a try after
-  // the file was found committed by another importer).
-  bool look_up_receptions_ = false;
   std::map<BucketKey, HeldBucket> held_;
   std::vector<BucketKey> handles_;  // a ChunkRow's id - 1
   // Chunks read and locked ahead of the merge that asks for them.
@@ -1061,17 +1057,6 @@ Outcome PgStore::failure(const PgResult& result) {
   const std::string why =
       primary != nullptr ? firstLine(primary) : db_.message();
   retryable_ = state == "40P01" || state == "40001";
-  const char* constraint =
-      result.get() == nullptr
-          ? nullptr
-          : PQresultErrorField(result.get(), PG_DIAG_CONSTRAINT_NAME);
-  if (state == "23505" && constraint != nullptr &&
-      std::strcmp(constraint, "reception_content") == 0) {
-    // Another importer committed the same file first: the next try finds
-    // it and passes it over.
-    retryable_ = true;
-    look_up_receptions_ = true;
-  }
   const int code = codeOfState(state);
   return Outcome::Fail(code, name_ + ": " + why);
 }
