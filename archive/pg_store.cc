@@ -214,13 +214,20 @@ class PgStore : public Store {
   }
 
   Outcome commit() override {
-    Outcome outcome = writeNewReception();
+    Outcome outcome = Outcome::Ok();
+    if (checking_known_) {
+      // No statement took the check along: it goes now, before anything
+      // is committed.
+      PgResult result = run("SELECT 1", PgParams());
+      if (!result.ok()) outcome = failure(result);
+    }
+    if (outcome.ok()) outcome = writeNewReception();
     if (outcome.ok()) outcome = flush();
     if (!outcome.ok()) {
       rollback();
       return outcome;
     }
-    PgResult result = db_.exec("COMMIT");
+    PgResult result = run("COMMIT");
     if (!result.ok()) {
       outcome = failure(result);
       rollback();
@@ -236,7 +243,7 @@ class PgStore : public Store {
 
   void rollback() override {
     db_.dropDeferred();
-    if (in_transaction_ && db_.connected()) PgResult(db_.exec("ROLLBACK"));
+    if (in_transaction_ && db_.connected()) PgResult(run("ROLLBACK"));
     endTransaction();
   }
 
@@ -252,8 +259,8 @@ class PgStore : public Store {
   Outcome satelliteNames(
       std::vector<std::pair<int64_t, std::string>>* names) override {
     PgResult result =
-        db_.exec("SELECT id, name FROM satellite ORDER BY name COLLATE \"C\"",
-                 PgParams());
+        run("SELECT id, name FROM satellite ORDER BY name COLLATE \"C\"",
+            PgParams());
     if (!result.ok()) return failure(result);
     names->clear();
     for (int r = 0; r < result.rows(); ++r) {
@@ -274,8 +281,19 @@ class PgStore : public Store {
     }
     PgParams params;
     params.addBytes(hashBytes(content)).add(static_cast<int64_t>(content.size));
-    PgResult result =
-        db_.exec("SELECT 1 FROM reception WHERE hash=$1 AND size=$2", params);
+    const char* sql = "SELECT 1 FROM reception WHERE hash=$1 AND size=$2";
+    if (in_transaction_ && !look_up_receptions_) {
+      // Answered with the file's next statement, in the same round trip:
+      // a file found there ends the try (retryable), and the next try
+      // asks first and passes the file over.
+      known_check_ = PgResult();
+      db_.defer(sql, params, &known_check_);
+      checking_known_ = true;
+      *found = false;
+      return Outcome::Ok();
+    }
+    look_up_receptions_ = false;
+    PgResult result = run(sql, params);
     if (!result.ok()) return failure(result);
     *found = result.rows() > 0;
     return Outcome::Ok();
@@ -288,10 +306,10 @@ class PgStore : public Store {
     // Ids are taken from the sequence a block at a time, so that the row
     // can wait for the commit and go with it.
     if (reception_ids_.empty()) {
-      PgResult block = db_.exec(
-          "SELECT nextval(pg_get_serial_sequence('reception', 'id')) FROM "
-          "generate_series(1, 64)",
-          PgParams());
+      PgResult block =
+          run("SELECT nextval(pg_get_serial_sequence('reception', 'id')) FROM "
+              "generate_series(1, 64)",
+              PgParams());
       if (!block.ok()) return failure(block);
       for (int r = block.rows() - 1; r >= 0; --r) {
         reception_ids_.push_back(block.integer(r, 0));
@@ -339,7 +357,7 @@ class PgStore : public Store {
   }
 
   Outcome allContentIds(std::vector<ContentId>* ids) override {
-    PgResult result = db_.exec(
+    PgResult result = run(
         "SELECT size, hash FROM reception WHERE hash IS NOT NULL", PgParams());
     if (!result.ok()) return failure(result);
     ids->clear();
@@ -372,10 +390,10 @@ class PgStore : public Store {
         .add(static_cast<int64_t>(kind))
         .add(int64_t{time})
         .addBytes(content);
-    PgResult result = db_.exec(
-        "SELECT 1 FROM conflict WHERE satellite=$1 AND kind=$2 AND time=$3 "
-        "AND content=$4",
-        params);
+    PgResult result =
+        run("SELECT 1 FROM conflict WHERE satellite=$1 AND kind=$2 AND time=$3 "
+            "AND content=$4",
+            params);
     if (!result.ok()) return failure(result);
     *found = result.rows() > 0;
     return Outcome::Ok();
@@ -414,21 +432,21 @@ class PgStore : public Store {
       *id = cached->second;
     } else {
       PgResult found =
-          db_.exec("SELECT id FROM channel_list WHERE satellite=$1 AND ids=$2",
-                   PgParams().add(satellite).add(text));
+          run("SELECT id FROM channel_list WHERE satellite=$1 AND ids=$2",
+              PgParams().add(satellite).add(text));
       if (!found.ok()) return failure(found);
       bool mine = false;
       if (found.rows() == 0) {
-        found = db_.exec(
-            "INSERT INTO channel_list(satellite, ids) VALUES($1,$2) "
-            "ON CONFLICT DO NOTHING RETURNING id",
-            PgParams().add(satellite).add(text));
+        found =
+            run("INSERT INTO channel_list(satellite, ids) VALUES($1,$2) "
+                "ON CONFLICT DO NOTHING RETURNING id",
+                PgParams().add(satellite).add(text));
         if (!found.ok()) return failure(found);
         mine = found.rows() > 0;
         if (!mine) {
-          found = db_.exec(
-              "SELECT id FROM channel_list WHERE satellite=$1 AND ids=$2",
-              PgParams().add(satellite).add(text));
+          found =
+              run("SELECT id FROM channel_list WHERE satellite=$1 AND ids=$2",
+                  PgParams().add(satellite).add(text));
           if (!found.ok()) return failure(found);
         }
       }
@@ -462,9 +480,9 @@ class PgStore : public Store {
 
   Outcome channelLists(int64_t satellite,
                        std::vector<ChannelListRow>* lists) override {
-    PgResult result = db_.exec(
-        "SELECT id, ids FROM channel_list WHERE satellite=$1 ORDER BY id",
-        PgParams().add(satellite));
+    PgResult result =
+        run("SELECT id, ids FROM channel_list WHERE satellite=$1 ORDER BY id",
+            PgParams().add(satellite));
     if (!result.ok()) return failure(result);
     lists->clear();
     for (int r = 0; r < result.rows(); ++r) {
@@ -495,9 +513,9 @@ class PgStore : public Store {
     if (known != lists_.end() && known->first.first == satellite) {
       return Outcome::Ok();
     }
-    PgResult result = db_.exec(
-        "DELETE FROM pending_wod WHERE satellite=$1 RETURNING id, frame",
-        PgParams().add(satellite));
+    PgResult result =
+        run("DELETE FROM pending_wod WHERE satellite=$1 RETURNING id, frame",
+            PgParams().add(satellite));
     if (!result.ok()) return failure(result);
     std::vector<std::pair<int64_t, int>> order;
     order.reserve(static_cast<size_t>(result.rows()));
@@ -511,9 +529,8 @@ class PgStore : public Store {
   }
 
   Outcome pendingWodCount(int64_t satellite, int64_t* count) override {
-    PgResult result =
-        db_.exec("SELECT count(*) FROM pending_wod WHERE satellite=$1",
-                 PgParams().add(satellite));
+    PgResult result = run("SELECT count(*) FROM pending_wod WHERE satellite=$1",
+                          PgParams().add(satellite));
     if (!result.ok()) return failure(result);
     *count = result.integer(0, 0);
     return Outcome::Ok();
@@ -521,7 +538,7 @@ class PgStore : public Store {
 
   Outcome findCoefficients(int64_t satellite, int64_t valid_from,
                            std::optional<std::string>* text) override {
-    PgResult result = db_.exec(
+    PgResult result = run(
         "SELECT text FROM coefficients WHERE satellite=$1 AND valid_from=$2",
         PgParams().add(satellite).add(valid_from));
     if (!result.ok()) return failure(result);
@@ -534,21 +551,21 @@ class PgStore : public Store {
                           std::string_view text) override {
     PgParams params;
     params.add(satellite).add(valid_from).addBytes(text);
-    PgResult result = db_.exec(
-        "INSERT INTO coefficients(satellite, valid_from, text) "
-        "VALUES($1,$2,$3) ON CONFLICT (satellite, valid_from) "
-        "DO UPDATE SET text=EXCLUDED.text",
-        params);
+    PgResult result =
+        run("INSERT INTO coefficients(satellite, valid_from, text) "
+            "VALUES($1,$2,$3) ON CONFLICT (satellite, valid_from) "
+            "DO UPDATE SET text=EXCLUDED.text",
+            params);
     if (!result.ok()) return failure(result);
     return Outcome::Ok();
   }
 
   Outcome coefficientSets(int64_t satellite,
                           std::vector<CoefficientSetRow>* sets) override {
-    PgResult result = db_.exec(
-        "SELECT valid_from, text FROM coefficients WHERE satellite=$1 "
-        "ORDER BY valid_from",
-        PgParams().add(satellite));
+    PgResult result =
+        run("SELECT valid_from, text FROM coefficients WHERE satellite=$1 "
+            "ORDER BY valid_from",
+            PgParams().add(satellite));
     if (!result.ok()) return failure(result);
     sets->clear();
     for (int r = 0; r < result.rows(); ++r) {
@@ -559,7 +576,7 @@ class PgStore : public Store {
   }
 
   Outcome summaries(std::vector<SatelliteSummary>* rows) override {
-    PgResult result = db_.exec(R"sql(
+    PgResult result = run(R"sql(
 SELECT s.name,
   (SELECT min(first) FROM chunk c
      WHERE c.satellite=s.id AND c.kind<>3 AND c.count>0),
@@ -574,7 +591,7 @@ SELECT s.name,
      ON r.id=h.reception WHERE h.satellite=s.id),
   (SELECT count(*) FROM conflict f WHERE f.satellite=s.id)
 FROM satellite s ORDER BY s.name COLLATE "C")sql",
-                               PgParams());
+                          PgParams());
     if (!result.ok()) return failure(result);
     rows->clear();
     for (int r = 0; r < result.rows(); ++r) {
@@ -594,12 +611,12 @@ FROM satellite s ORDER BY s.name COLLATE "C")sql",
 
   Outcome heldReceptions(int64_t satellite,
                          std::vector<HeldReception>* rows) override {
-    PgResult result = db_.exec(R"sql(
+    PgResult result = run(R"sql(
 SELECT min(h.first), max(h.last), sum(h.count)::bigint, r.station
 FROM held h JOIN reception r ON r.id=h.reception
 WHERE h.satellite=$1 AND h.kind<>3
 GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
-                               PgParams().add(satellite));
+                          PgParams().add(satellite));
     if (!result.ok()) return failure(result);
     rows->clear();
     for (int r = 0; r < result.rows(); ++r) {
@@ -612,6 +629,23 @@ GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
   }
 
  private:
+  // A statement of the store; a file found already in the archive by the
+  // check sent with it turns its result into that failure.
+  PgResult run(const std::string& sql, const PgParams& params) {
+    PgResult result = db_.exec(sql, params);
+    return checked(std::move(result));
+  }
+  PgResult run(const char* sql) { return checked(db_.exec(sql)); }
+  PgResult checked(PgResult result) {
+    if (!checking_known_ || known_check_.get() == nullptr) return result;
+    checking_known_ = false;
+    const bool known = known_check_.rows() > 0;
+    known_check_ = PgResult();
+    if (!known) return result;
+    known_found_ = true;
+    return PgResult();
+  }
+
   // A view of the hash itself: it must outlive the statement.
   static std::string_view hashBytes(const ContentId& content) {
     return std::string_view(reinterpret_cast<const char*>(content.hash),
@@ -657,7 +691,7 @@ GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
     }
     const std::string find =
         std::string("SELECT id FROM ") + table + " WHERE " + column + "=$1";
-    PgResult result = db_.exec(find, PgParams().add(value));
+    PgResult result = run(find, PgParams().add(value));
     if (!result.ok()) return failure(result);
     if (result.rows() > 0) {
       *id = result.integer(0, 0);
@@ -668,13 +702,13 @@ GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
     if (!make) return Outcome::Ok();
     // Another writer making the same one: the insert waits for it and
     // then does nothing; the row is read back.
-    result = db_.exec(std::string("INSERT INTO ") + table + "(" + column +
-                          ") VALUES($1) ON CONFLICT DO NOTHING RETURNING id",
-                      PgParams().add(value));
+    result = run(std::string("INSERT INTO ") + table + "(" + column +
+                     ") VALUES($1) ON CONFLICT DO NOTHING RETURNING id",
+                 PgParams().add(value));
     if (!result.ok()) return failure(result);
     const bool mine = result.rows() > 0;
     if (!mine) {
-      result = db_.exec(find, PgParams().add(value));
+      result = run(find, PgParams().add(value));
       if (!result.ok()) return failure(result);
     }
     if (result.rows() == 0) {
@@ -688,11 +722,11 @@ GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
 
   Outcome readLatestList(int64_t satellite,
                          std::optional<ChannelListRow>* list) {
-    PgResult result = db_.exec(
-        "SELECT l.id, l.ids FROM channel_list_seen s JOIN channel_list l "
-        "ON l.id=s.list WHERE s.satellite=$1 "
-        "ORDER BY s.latest DESC, s.list DESC LIMIT 1",
-        PgParams().add(satellite));
+    PgResult result =
+        run("SELECT l.id, l.ids FROM channel_list_seen s JOIN channel_list l "
+            "ON l.id=s.list WHERE s.satellite=$1 "
+            "ORDER BY s.latest DESC, s.list DESC LIMIT 1",
+            PgParams().add(satellite));
     if (!result.ok()) return failure(result);
     list->reset();
     if (result.rows() > 0) {
@@ -750,6 +784,8 @@ GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
   }
 
   void endTransaction() {
+    checking_known_ = false;
+    known_check_ = PgResult();
     new_reception_.reset();
     in_transaction_ = false;
     fresh_satellites_.clear();
@@ -771,6 +807,12 @@ GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
   PgConnection db_;
   bool in_transaction_ = false;
   bool retryable_ = false;
+  // The check that a new file is not in the archive already, sent with the
+  // next statement; a file found there; the next file looked up first.
+  PgResult known_check_;
+  bool checking_known_ = false;
+  bool known_found_ = false;
+  bool look_up_receptions_ = false;
   std::map<BucketKey, HeldBucket> held_;
   std::vector<BucketKey> handles_;  // a ChunkRow's id - 1
   // Chunks read and locked ahead of the merge that asks for them.
@@ -863,7 +905,7 @@ Outcome PgStore::lockAndRead(std::vector<MergeRange> ranges) {
   // A new statement: it sees what others committed meanwhile, and waits
   // for those still writing these rows; it locks them in key order.
   sql += " ORDER BY satellite, kind, bucket FOR UPDATE";
-  PgResult result = db_.exec(sql, params);
+  PgResult result = run(sql, params);
   if (!result.ok()) {
     prefetched_.clear();
     return failure(result);
@@ -1049,6 +1091,13 @@ Outcome PgStore::scanChunks(int64_t satellite, Kind kind, int64_t from,
 
 Outcome PgStore::failure(const PgResult& result) {
   if (!db_.connected()) return connectionFailure();
+  if (known_found_) {
+    known_found_ = false;
+    retryable_ = true;
+    look_up_receptions_ = true;
+    return Outcome::Fail(exit_code::kTempFail,
+                         name_ + ": the file is in the archive already");
+  }
   const std::string state = result.sqlState();
   const char* primary =
       result.get() == nullptr
@@ -1122,7 +1171,7 @@ Outcome PgStore::open(OpenMode mode) {
               PgParams().add(std::to_string(options_.timeout_ms) + "ms"));
   }
   PgResult exists =
-      db_.exec("SELECT to_regclass('satdb_schema') IS NOT NULL", PgParams());
+      run("SELECT to_regclass('satdb_schema') IS NOT NULL", PgParams());
   if (!exists.ok()) return failure(exists);
   bool present = exists.integer(0, 0) != 0;
   if (!present && mode == OpenMode::kReadOnly) {
@@ -1133,19 +1182,19 @@ Outcome PgStore::open(OpenMode mode) {
   }
   if (!present) {
     // Two importers making it at once: one makes it, the other finds it.
-    PgResult step = db_.exec("BEGIN");
+    PgResult step = run("BEGIN");
     if (!step.ok()) return failure(step);
     in_transaction_ = true;
-    step = db_.exec("SELECT pg_advisory_xact_lock($1::bigint)",
-                    PgParams().add(kSchemaLock));
+    step = run("SELECT pg_advisory_xact_lock($1::bigint)",
+               PgParams().add(kSchemaLock));
     if (step.ok()) {
       // From the catalog's rows, not its cache: an advisory lock does not
       // refresh the cache, and the other maker may have just committed.
-      step = db_.exec(
-          "SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_class c JOIN "
-          "pg_catalog.pg_namespace n ON n.oid=c.relnamespace WHERE "
-          "c.relname='satdb_schema' AND n.nspname=current_schema())",
-          PgParams());
+      step =
+          run("SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_class c JOIN "
+              "pg_catalog.pg_namespace n ON n.oid=c.relnamespace WHERE "
+              "c.relname='satdb_schema' AND n.nspname=current_schema())",
+              PgParams());
     }
     if (!step.ok()) {
       Outcome outcome = failure(step);
@@ -1153,10 +1202,10 @@ Outcome PgStore::open(OpenMode mode) {
       return outcome;
     }
     if (step.integer(0, 0) == 0) {
-      step = db_.exec(kSchema);
+      step = run(kSchema);
       if (step.ok()) {
-        step = db_.exec("INSERT INTO satdb_schema(version) VALUES($1)",
-                        PgParams().add(int64_t{kPgSchemaVersion}));
+        step = run("INSERT INTO satdb_schema(version) VALUES($1)",
+                   PgParams().add(int64_t{kPgSchemaVersion}));
       }
       if (!step.ok()) {
         Outcome outcome = failure(step);
@@ -1167,8 +1216,8 @@ Outcome PgStore::open(OpenMode mode) {
     Outcome outcome = commit();
     if (!outcome.ok()) return outcome;
   }
-  PgResult version = db_.exec(
-      "SELECT coalesce(max(version), 0) FROM satdb_schema", PgParams());
+  PgResult version =
+      run("SELECT coalesce(max(version), 0) FROM satdb_schema", PgParams());
   if (!version.ok()) return failure(version);
   const int64_t found = version.integer(0, 0);
   if (found > kPgSchemaVersion) {

@@ -162,8 +162,9 @@ PgResult PgConnection::exec(const std::string& sql, const PgParams& params) {
                                  params.formats_.data(), 1));
 }
 
-void PgConnection::defer(const std::string& sql, const PgParams& params) {
-  deferred_.push_back(Deferred{sql, params.owned()});
+void PgConnection::defer(const std::string& sql, const PgParams& params,
+                         PgResult* keep) {
+  deferred_.push_back(Deferred{sql, params.owned(), keep});
 }
 
 PgResult PgConnection::pipeline(const std::string& sql,
@@ -209,6 +210,8 @@ PgResult PgConnection::pipeline(const std::string& sql,
           first_error = std::move(result);
         } else if (i + 1 == batch.size()) {
           last = std::move(result);
+        } else if (batch[i].keep != nullptr && result.ok()) {
+          *batch[i].keep = std::move(result);
         }
       }
       if (PQstatus(conn_) == CONNECTION_BAD) break;

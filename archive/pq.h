@@ -112,8 +112,10 @@ class PgConnection {
   // is the result.
   PgResult exec(const std::string& sql, const PgParams& params);
   // A statement whose result nobody waits for (a write, a lock): sent
-  // with the next exec(). Its failure is that exec()'s.
-  void defer(const std::string& sql, const PgParams& params);
+  // with the next exec(). Its failure is that exec()'s; its result goes
+  // to *keep, when given, once that exec() has run.
+  void defer(const std::string& sql, const PgParams& params,
+             PgResult* keep = nullptr);
   // Forgets deferred statements (a rollback).
   void dropDeferred() { deferred_.clear(); }
   // Starts a statement whose rows arrive one at a time (next()).
@@ -132,6 +134,7 @@ class PgConnection {
   struct Deferred {
     std::string sql;
     PgParams params;
+    PgResult* keep = nullptr;
   };
   // The name of `sql` prepared on this connection; empty when it cannot
   // be (its error in *failed).
