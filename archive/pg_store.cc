@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "archive/channel_ids.h"
 #include "archive/pq.h"
 #include "archive/records.h"
 #include "archive/stop_signals.h"
@@ -97,33 +98,6 @@ CREATE TABLE coefficients(
   text bytea NOT NULL,
   PRIMARY KEY(satellite, valid_from));
 )sql";
-
-std::string idsText(const std::vector<int>& ids) {
-  std::string text;
-  for (int id : ids) {
-    if (!text.empty()) text += ' ';
-    text += std::to_string(id);
-  }
-  return text;
-}
-
-std::vector<int> idsFrom(std::string_view text) {
-  std::vector<int> ids;
-  int value = 0;
-  bool any = false;
-  for (char c : text) {
-    if (c == ' ') {
-      if (any) ids.push_back(value);
-      value = 0;
-      any = false;
-    } else {
-      value = value * 10 + (c - '0');
-      any = true;
-    }
-  }
-  if (any) ids.push_back(value);
-  return ids;
-}
 
 int64_t bucketOf(int64_t time) {
   time = std::clamp<int64_t>(time, INT32_MIN, INT32_MAX);

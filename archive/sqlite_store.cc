@@ -10,6 +10,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "archive/channel_ids.h"
 #include "archive/pg_store.h"
 #include "archive/pq.h"
 #include "archive/sqlite.h"
@@ -82,33 +83,6 @@ CREATE TABLE coefficients(
   text BLOB NOT NULL,
   PRIMARY KEY(satellite, valid_from));
 )sql";
-
-std::string idsText(const std::vector<int>& ids) {
-  std::string text;
-  for (int id : ids) {
-    if (!text.empty()) text += ' ';
-    text += std::to_string(id);
-  }
-  return text;
-}
-
-std::vector<int> idsFrom(std::string_view text) {
-  std::vector<int> ids;
-  int value = 0;
-  bool any = false;
-  for (char c : text) {
-    if (c == ' ') {
-      if (any) ids.push_back(value);
-      value = 0;
-      any = false;
-    } else {
-      value = value * 10 + (c - '0');
-      any = true;
-    }
-  }
-  if (any) ids.push_back(value);
-  return ids;
-}
 
 std::string directoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');

@@ -97,6 +97,17 @@ std::vector<std::pair<std::string, std::string>> readings(const std::string& db,
   return out;
 }
 
+// The mission imported into SQLite by one importer, station NET; empty
+// when that failed.
+std::string sqliteOf(const test_support::ScopedTempDir& dir,
+                     const std::string& mission) {
+  const std::string db = dir.file("one.sqlite");
+  const RunResult run =
+      satdb({"--db", db, "import", "--quiet", "--station", "NET", mission});
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  return run.exit_code == 0 ? db : std::string();
+}
+
 void storeCoefficients(const std::string& db, const std::string& file) {
   for (int s = 0; s < capture_builder::kMissionSatellites; ++s) {
     const RunResult run =
@@ -154,11 +165,8 @@ TEST(PgSatdb, EightImportersAtOnceKeepEachFrameOnce) {
   test_support::ScopedTempDir dir;
   const std::string mission = writeMission(dir, 4, 4, 0);
   const std::vector<std::string> files = filesUnder(mission);
-  const std::string sqlite = dir.file("one.sqlite");
-  ASSERT_EQ(
-      satdb({"--db", sqlite, "import", "--quiet", "--station", "NET", mission})
-          .exit_code,
-      0);
+  const std::string sqlite = sqliteOf(dir, mission);
+  ASSERT_FALSE(sqlite.empty());
   const std::string database = server->createDatabase();
   const std::string pg = server->uri(database);
   // No init: the importers race to make the schema too.
@@ -338,11 +346,8 @@ TEST(PgSatdb, ServerGoingAwayMidImportRollsTheFileBack) {
   ARCHIVE_TEST_NEED_PG(server);
   test_support::ScopedTempDir dir;
   const std::string mission = writeMission(dir, 10, 4, 0);
-  const std::string sqlite = dir.file("one.sqlite");
-  ASSERT_EQ(
-      satdb({"--db", sqlite, "import", "--quiet", "--station", "NET", mission})
-          .exit_code,
-      0);
+  const std::string sqlite = sqliteOf(dir, mission);
+  ASSERT_FALSE(sqlite.empty());
   const std::string database = server->createDatabase();
   const std::string pg = server->uri(database);
   ASSERT_EQ(satdb({"--db", pg, "init"}).exit_code, 0);
