@@ -14,6 +14,7 @@
 #include "tests/archive/archive_support.h"
 #include "tests/archive/pg_server.h"
 #include "tests/support/test_dirs.h"
+#include "tools/capture_builder.h"
 #include "tools/mission_builder.h"
 
 namespace {
@@ -201,6 +202,48 @@ TEST(PgSatdb, EightImportersAtOnceKeepEachFrameOnce) {
   // WOD columns follow the order lists arrived in, which racing writers
   // decide; the counts of `list` hold its records.
   expectSameReadings(sqlite, pg, false);
+}
+
+TEST(PgSatdb, AFileSpanningMonthsTakesItsSatelliteWhole) {
+  ARCHIVE_TEST_NEED_PG(server);
+  test_support::ScopedTempDir dir;
+  // Frames days apart (a spacecraft clock reset, a file of many passes):
+  // more buckets than a file locks one by one.
+  const int32_t t = capture_builder::utcSeconds(1992, 4, 19, 11, 40, 0);
+  capture_builder::CaptureBuilder wide;
+  capture_builder::CaptureBuilder between;
+  for (int day = 0; day < 60; day += 5) {
+    wide.tlm("PACSAT", t + day * 86400, {{0, day}, {1, 2}});
+    between.tlm("PACSAT", t + day * 86400 + 3600, {{0, day + 1}});
+    // The same key with other bytes: a conflict, kept.
+    if (day == 30) between.tlm("PACSAT", t + day * 86400, {{0, 99}});
+  }
+  test_support::writeFile(dir.file("WIDE.RAW"), wide.take());
+  test_support::writeFile(dir.file("BETWEEN.RAW"), between.take());
+  const std::string sqlite = dir.file("one.sqlite");
+  const std::string pg = server->uri(server->createDatabase());
+  for (const std::string& db : {sqlite, pg}) {
+    for (const char* file : {"WIDE.RAW", "BETWEEN.RAW"}) {
+      const RunResult run = satdb({"--db", db, "import", dir.file(file)});
+      ASSERT_EQ(run.exit_code, 0) << run.output;
+    }
+  }
+  for (const std::vector<std::string>& command :
+       std::vector<std::vector<std::string>>{
+           {"list"},
+           {"passes"},
+           {"export", "--sat", "PACSAT", "--raw"},
+       }) {
+    std::vector<std::string> a = {"--db", sqlite};
+    std::vector<std::string> b = {"--db", pg};
+    a.insert(a.end(), command.begin(), command.end());
+    b.insert(b.end(), command.begin(), command.end());
+    const RunResult from_sqlite = satdb(a);
+    EXPECT_EQ(from_sqlite.exit_code, 0) << from_sqlite.output;
+    EXPECT_EQ(satdb(b).output, from_sqlite.output) << command[0];
+  }
+  EXPECT_NE(satdb({"--db", pg, "list"}).output.find("        24  "),
+            std::string::npos);
 }
 
 struct ConnectionCase {
