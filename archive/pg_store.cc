@@ -1023,6 +1023,11 @@ Outcome PgStore::scanChunks(int64_t satellite, Kind kind, int64_t from,
                             int64_t to,
                             const std::function<bool(const ChunkRow&)>& visit) {
   if (to <= from) return Outcome::Ok();
+  if (db_.hasDeferred()) {
+    // What waits to be sent goes first, with its own round trip.
+    PgResult sent = run("SELECT 1", PgParams());
+    if (!sent.ok()) return failure(sent);
+  }
   // Rows one at a time as the server sends them: memory stays that of one
   // chunk, and the server reads ahead while the caller works. A visit
   // must not use the store meanwhile.

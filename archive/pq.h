@@ -118,6 +118,7 @@ class PgConnection {
              PgResult* keep = nullptr);
   // Forgets deferred statements (a rollback).
   void dropDeferred() { deferred_.clear(); }
+  bool hasDeferred() const { return !deferred_.empty(); }
   // Starts a statement whose rows arrive one at a time (next()).
   bool sendSingleRow(const std::string& sql, const PgParams& params);
   PgResult next() { return PgResult(PQgetResult(conn_)); }
