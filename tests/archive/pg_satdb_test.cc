@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "archive/live_feed.h"
 #include "core/process/exit_code.h"
 #include "tests/archive/archive_support.h"
 #include "tests/archive/pg_server.h"
@@ -202,6 +204,57 @@ TEST(PgSatdb, EightImportersAtOnceKeepEachFrameOnce) {
   // WOD columns follow the order lists arrived in, which racing writers
   // decide; the counts of `list` hold its records.
   expectSameReadings(sqlite, pg, false);
+}
+
+TEST(PgSatdb, FourLiveFeedsAtOnceKeepEachFrameOnce) {
+  ARCHIVE_TEST_NEED_PG(server);
+  test_support::ScopedTempDir dir;
+  const std::string mission = writeMission(dir, 2, 4, 0);
+  const std::string sqlite = dir.file("one.sqlite");
+  const std::string pg = server->uri(server->createDatabase());
+  ASSERT_EQ(satdb({"--db", pg, "init"}).exit_code, 0);
+  // Four recorders, a station each, their passes frame by frame; the same
+  // captures imported into SQLite afterwards are the reference.
+  std::vector<std::string> failures(4);
+  std::vector<std::thread> recorders;
+  for (int s = 0; s < 4; ++s) {
+    const std::string call = capture_builder::missionStationCall(s);
+    recorders.emplace_back([&, s, call] {
+      for (const std::string& path : filesUnder(mission + "/" + call)) {
+        const std::string bytes = test_support::readFile(path);
+        std::vector<std::string> frames = archive_test::kissFrames(bytes);
+        // A frame cut at loss of signal never got its closing FEND.
+        if (!bytes.empty() && bytes.back() != '\xC0' && !frames.empty()) {
+          frames.pop_back();
+        }
+        std::unique_ptr<archive::LiveFeed> feed;
+        archive::Outcome outcome =
+            archive::LiveFeed::open(pg, call, path + ".part", &feed);
+        for (size_t f = 0; outcome.ok() && f < frames.size(); ++f) {
+          feed->addFrame(frames[f]);
+          if (f % 40 == 39) outcome = feed->flush();
+        }
+        if (outcome.ok()) outcome = feed->finish(path);
+        if (!outcome.ok()) {
+          failures[s] = path + ": " + outcome.message();
+          return;
+        }
+      }
+    });
+  }
+  for (std::thread& recorder : recorders) recorder.join();
+  for (const std::string& failure : failures) EXPECT_EQ(failure, "");
+  for (int s = 0; s < 4; ++s) {
+    const std::string call = capture_builder::missionStationCall(s);
+    const RunResult run = satdb({"--db", sqlite, "import", "--quiet",
+                                 "--station", call, mission + "/" + call});
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+  }
+  expectSameReadings(sqlite, pg, false);
+  // Each file is known now: an import of them all passes every one over.
+  const RunResult again = satdb({"--db", pg, "import", mission});
+  EXPECT_NE(again.output.find("0 files imported"), std::string::npos)
+      << again.output;
 }
 
 TEST(PgSatdb, AFileSpanningMonthsTakesItsSatelliteWhole) {
