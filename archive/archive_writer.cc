@@ -24,6 +24,37 @@ Outcome satelliteOf(Store& store, const std::string& name, int64_t* id) {
 Outcome ArchiveWriter::writeFile(const ReceptionRow& reception,
                                  FileFrames& frames, bool* known,
                                  WriteCounts* counts) {
+  // A try takes raw WOD out of the file's frames and decodes it into
+  // their WOD records: what a retry needs back is kept aside.
+  std::vector<RawWodFrame> raw;
+  std::map<SatelliteKind, RecordSet> wod;
+  if (!frames.raw_wod.empty()) {
+    raw = frames.raw_wod;
+    for (const auto& [key, set] : frames.records) {
+      if (key.kind == Kind::kWod) wod.emplace(key, set);
+    }
+  }
+  for (int attempt = 1;; ++attempt) {
+    WriteCounts file;
+    Outcome outcome = writeOnce(reception, frames, known, &file);
+    if (outcome.ok()) {
+      if (counts != nullptr) counts->add(file);
+      return outcome;
+    }
+    if (!store_.retryable() || attempt >= kWriteAttempts) return outcome;
+    if (!raw.empty()) {
+      frames.raw_wod = raw;
+      std::erase_if(frames.records, [](const auto& entry) {
+        return entry.first.kind == Kind::kWod;
+      });
+      frames.records.insert(wod.begin(), wod.end());
+    }
+  }
+}
+
+Outcome ArchiveWriter::writeOnce(const ReceptionRow& reception,
+                                 FileFrames& frames, bool* known,
+                                 WriteCounts* counts) {
   *known = false;
   Outcome outcome = store_.begin();
   if (!outcome.ok()) return outcome;
@@ -145,6 +176,17 @@ Outcome ArchiveWriter::addFrames(int64_t reception_id, ReceptionRow& reception,
     }
   }
 
+  std::vector<Store::MergeRange> ranges;
+  for (const auto& [key, set] : frames.records) {
+    if (set.empty()) continue;
+    int64_t satellite = 0;
+    outcome = satelliteOf(store_, key.satellite, &satellite);
+    if (!outcome.ok()) return outcome;
+    ranges.push_back(Store::MergeRange{satellite, key.kind, set.at(0).time,
+                                       set.at(set.size() - 1).time});
+  }
+  outcome = store_.expectMerges(ranges);
+  if (!outcome.ok()) return outcome;
   for (const auto& [key, set] : frames.records) {
     if (set.empty()) continue;
     int64_t satellite = 0;

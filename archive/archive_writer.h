@@ -18,6 +18,9 @@ namespace archive {
 // rewrites it, so chunks are kept small enough for that to be cheap.
 inline constexpr size_t kChunkBytes = 16384;
 
+// Tries of one file's transaction against writers that deadlock with it.
+inline constexpr int kWriteAttempts = 4;
+
 struct WriteCounts {
   uint64_t frames = 0;      // TLM and STATUS frames and WOD records held
   uint64_t new_frames = 0;  // not in the archive before
@@ -36,7 +39,9 @@ class ArchiveWriter {
   explicit ArchiveWriter(Store& store) : store_(store) {}
 
   // A whole file as one reception. *known is set, and nothing written,
-  // when a reception of the same content is in the archive already.
+  // when a reception of the same content is in the archive already. A
+  // transaction that a deadlock or a serialization failure between
+  // writers ended (Store::retryable) is tried again, a few times at most.
   Outcome writeFile(const ReceptionRow& reception, FileFrames& frames,
                     bool* known, WriteCounts* counts);
 
@@ -46,6 +51,8 @@ class ArchiveWriter {
                     FileFrames& frames, WriteCounts* counts);
 
  private:
+  Outcome writeOnce(const ReceptionRow& reception, FileFrames& frames,
+                    bool* known, WriteCounts* counts);
   Outcome mergeSet(int64_t satellite, Kind kind, const RecordSet& set,
                    int64_t reception, WriteCounts* counts);
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -110,7 +111,7 @@ std::string parse(const std::vector<std::string>& args, Parsed* parsed) {
     }
     bool takes_value = false;
     bool known = false;
-    if (arg == "--db") {
+    if (arg == "--db" || arg == "--timeout") {
       known = true;
       takes_value = true;
     } else if (arg == "--help" || arg == "-h" || arg == "--version") {
@@ -142,7 +143,7 @@ std::string parse(const std::vector<std::string>& args, Parsed* parsed) {
   }
   // Options given before the command must be the command's.
   for (const auto& [name, value] : parsed->values) {
-    if (name == "--db") continue;
+    if (name == "--db" || name == "--timeout") continue;
     bool fits = false;
     for (const OptionSpec& spec : optionsOf(parsed->command)) {
       if (name == spec.name) fits = true;
@@ -159,6 +160,9 @@ std::string parse(const std::vector<std::string>& args, Parsed* parsed) {
   }
   return std::string();
 }
+
+// --timeout, for every command's archive.
+StoreOptions g_store_options;
 
 std::string databasePath(const Parsed& parsed) {
   const auto found = parsed.values.find("--db");
@@ -195,10 +199,11 @@ bool timeOption(const Parsed& parsed, const std::string& name, int64_t fallback,
 
 int runInit(const std::string& db) {
   std::unique_ptr<Store> store;
-  Outcome outcome = openStore(db, OpenMode::kCreate, &store);
+  Outcome outcome = openStore(db, OpenMode::kCreate, &store, g_store_options);
   if (!outcome.ok()) return fail(outcome);
-  std::fprintf(stderr, "satdb: %s is an archive (schema %d)\n", db.c_str(),
-               kSchemaVersion);
+  // The store's name: a connection string's password is not shown.
+  std::fprintf(stderr, "satdb: %s is an archive (schema %d)\n",
+               store->name().c_str(), kSchemaVersion);
   return exit_code::kOk;
 }
 
@@ -220,7 +225,7 @@ int runImportCommand(const std::string& db, const Parsed& parsed) {
   options.quiet = parsed.flags.count("--quiet") != 0;
   options.progress = ::isatty(STDERR_FILENO) != 0;
   std::unique_ptr<Store> store;
-  Outcome outcome = openStore(db, OpenMode::kWrite, &store);
+  Outcome outcome = openStore(db, OpenMode::kWrite, &store, g_store_options);
   if (!outcome.ok()) return fail(outcome);
   ImportTotals totals;
   outcome = runImport(*store, parsed.positional, options, std::cerr, &totals);
@@ -237,7 +242,7 @@ std::string padded(std::string text, size_t width, bool right) {
 
 int runList(const std::string& db) {
   std::unique_ptr<Store> store;
-  Outcome outcome = openStore(db, OpenMode::kReadOnly, &store);
+  Outcome outcome = openStore(db, OpenMode::kReadOnly, &store, g_store_options);
   if (!outcome.ok()) return fail(outcome);
   std::vector<SatelliteSummary> rows;
   outcome = store->summaries(&rows);
@@ -270,7 +275,7 @@ int runPassesCommand(const std::string& db, const Parsed& parsed) {
     return usageError(error);
   }
   std::unique_ptr<Store> store;
-  Outcome outcome = openStore(db, OpenMode::kReadOnly, &store);
+  Outcome outcome = openStore(db, OpenMode::kReadOnly, &store, g_store_options);
   if (!outcome.ok()) return fail(outcome);
   std::string out;
   outcome = listPasses(*store, valueOf(parsed, "--sat"), from, to, &out);
@@ -288,7 +293,7 @@ int runCoefficientsCommand(const std::string& db, const Parsed& parsed) {
     return usageError(error);
   }
   std::unique_ptr<Store> store;
-  Outcome outcome = openStore(db, OpenMode::kWrite, &store);
+  Outcome outcome = openStore(db, OpenMode::kWrite, &store, g_store_options);
   if (!outcome.ok()) return fail(outcome);
   outcome = storeCoefficientFile(*store, parsed.positional[0],
                                  parsed.positional[1], valid_from);
@@ -336,7 +341,7 @@ int runExportCommand(const std::string& db, const Parsed& parsed) {
   }
   request.output = valueOf(parsed, "-o").value_or("-");
   std::unique_ptr<Store> store;
-  Outcome outcome = openStore(db, OpenMode::kReadOnly, &store);
+  Outcome outcome = openStore(db, OpenMode::kReadOnly, &store, g_store_options);
   if (!outcome.ok()) return fail(outcome);
   outcome = exportFrames(*store, request);
   if (!outcome.ok()) return fail(outcome);
@@ -346,7 +351,7 @@ int runExportCommand(const std::string& db, const Parsed& parsed) {
 }  // namespace
 
 std::string satdbUsage() {
-  return "Usage: satdb [--db FILE] init\n"
+  return "Usage: satdb [--db FILE] [--timeout SECONDS] init\n"
          "       satdb [--db FILE] import [--station CALL] [--jobs N] "
          "[--quiet] PATH...\n"
          "       satdb [--db FILE] coefficients SATELLITE FILE [--from DATE]\n"
@@ -359,7 +364,10 @@ std::string satdbUsage() {
          "\n"
          "A mission archive of Microsat telemetry: every frame of every "
          "capture imported, each once. The archive is FILE, else $SATDB, "
-         "else satdb.sqlite here. T is an ISO 8601 UTC time or date "
+         "else satdb.sqlite here; a postgresql:// URI or libpq key=value "
+         "pairs name a PostgreSQL database instead. --timeout: a statement "
+         "that runs longer is cancelled (exit 75). T is an ISO 8601 UTC time "
+         "or date "
          "(1992-04-19T11:40:00Z, 1992-04-19); --from is inclusive, --to "
          "exclusive.\n"
          "See man satdb\n";
@@ -377,6 +385,17 @@ int runSatdb(const std::vector<std::string>& args) {
   if (!error.empty()) return usageError(error);
   if (parsed.command.empty()) return usageError("no command given");
   const std::string db = databasePath(parsed);
+  if (auto timeout = valueOf(parsed, "--timeout")) {
+    char* end = nullptr;
+    const double seconds = std::strtod(timeout->c_str(), &end);
+    if (end == timeout->c_str() || *end != '\0' || !(seconds > 0) ||
+        seconds > 86400.0 * 365) {
+      return usageError("--timeout " + *timeout +
+                        ": not a number of seconds above 0");
+    }
+    g_store_options.timeout_ms =
+        std::max<int64_t>(1, static_cast<int64_t>(seconds * 1000));
+  }
   if (parsed.command == "init") {
     if (!parsed.positional.empty()) {
       return usageError("init takes no " + parsed.positional.front());

@@ -4,11 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <unordered_map>
 
+#include "archive/channel_ids.h"
+#include "archive/pg_store.h"
+#include "archive/pq.h"
 #include "archive/sqlite.h"
 #include "core/process/exit_code.h"
 
@@ -80,33 +84,6 @@ CREATE TABLE coefficients(
   PRIMARY KEY(satellite, valid_from));
 )sql";
 
-std::string idsText(const std::vector<int>& ids) {
-  std::string text;
-  for (int id : ids) {
-    if (!text.empty()) text += ' ';
-    text += std::to_string(id);
-  }
-  return text;
-}
-
-std::vector<int> idsFrom(std::string_view text) {
-  std::vector<int> ids;
-  int value = 0;
-  bool any = false;
-  for (char c : text) {
-    if (c == ' ') {
-      if (any) ids.push_back(value);
-      value = 0;
-      any = false;
-    } else {
-      value = value * 10 + (c - '0');
-      any = true;
-    }
-  }
-  if (any) ids.push_back(value);
-  return ids;
-}
-
 std::string directoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : path.substr(0, slash + 1);
@@ -135,7 +112,8 @@ std::string uriEscaped(const std::string& path) {
 
 class SqliteStore : public Store {
  public:
-  explicit SqliteStore(std::string path) : path_(std::move(path)) {}
+  SqliteStore(std::string path, int64_t busy_timeout_ms)
+      : path_(std::move(path)), busy_timeout_ms_(busy_timeout_ms) {}
 
   Outcome open(OpenMode mode);
 
@@ -708,6 +686,7 @@ GROUP BY h.reception ORDER BY 1, 2)sql");
   Outcome failure() const;
 
   std::string path_;
+  int64_t busy_timeout_ms_;
   SqliteDb db_;
   SqliteStatement statements_[kStatementCount];
   std::unordered_map<std::string, int64_t> satellite_ids_;
@@ -788,7 +767,7 @@ Outcome SqliteStore::open(OpenMode mode) {
   }
   if (db_.open(name, flags) != SQLITE_OK) return failure();
   sqlite3_extended_result_codes(db_.handle(), 1);
-  sqlite3_busy_timeout(db_.handle(), 120000);
+  sqlite3_busy_timeout(db_.handle(), static_cast<int>(busy_timeout_ms_));
 
   // Nothing is written before the file is known to be an archive, or
   // empty.
@@ -877,8 +856,9 @@ Outcome SqliteStore::open(OpenMode mode) {
 }  // namespace
 
 Outcome openSqliteStore(const std::string& path, OpenMode mode,
-                        std::unique_ptr<Store>* store) {
-  auto sqlite = std::make_unique<SqliteStore>(path);
+                        std::unique_ptr<Store>* store,
+                        int64_t busy_timeout_ms) {
+  auto sqlite = std::make_unique<SqliteStore>(path, busy_timeout_ms);
   Outcome outcome = sqlite->open(mode);
   if (!outcome.ok()) return outcome;
   *store = std::move(sqlite);
@@ -886,8 +866,14 @@ Outcome openSqliteStore(const std::string& path, OpenMode mode,
 }
 
 Outcome openStore(const std::string& target, OpenMode mode,
-                  std::unique_ptr<Store>* store) {
-  return openSqliteStore(target, mode, store);
+                  std::unique_ptr<Store>* store, const StoreOptions& options) {
+  if (isPostgresTarget(target)) {
+    return openPgStore(target, mode, options, store);
+  }
+  return openSqliteStore(target, mode, store,
+                         options.timeout_ms > 0
+                             ? std::min<int64_t>(options.timeout_ms, INT_MAX)
+                             : 120000);
 }
 
 }  // namespace archive

@@ -12,8 +12,10 @@
 
 namespace archive {
 
+// busy_timeout_ms: how long a writer waits for another.
 Outcome openSqliteStore(const std::string& path, OpenMode mode,
-                        std::unique_ptr<Store>* store);
+                        std::unique_ptr<Store>* store,
+                        int64_t busy_timeout_ms = 120000);
 
 }  // namespace archive
 

@@ -96,6 +96,9 @@ class Store {
   virtual void interrupt() = 0;
   // Where the archive is, for messages.
   virtual const std::string& name() const = 0;
+  // The last failure was a deadlock or a serialization failure between
+  // writers: the file's transaction may be tried again.
+  virtual bool retryable() const { return false; }
 
   // Read or write, inside or outside a transaction. Ids are made when
   // missing (inside a transaction only).
@@ -112,6 +115,18 @@ class Store {
   // without asking the writer.
   virtual Outcome allContentIds(std::vector<ContentId>* ids) = 0;
 
+  // The chunksMeeting calls that come next, one per satellite and kind, in
+  // that order: a server backend may lock and read them all in one round
+  // trip. Only a hint: the calls must follow as if it had not come.
+  struct MergeRange {
+    int64_t satellite = 0;
+    Kind kind = Kind::kTlm;
+    int64_t from = 0, to = 0;
+  };
+  virtual Outcome expectMerges(const std::vector<MergeRange>& ranges) {
+    (void)ranges;
+    return Outcome::Ok();
+  }
   // Chunks of a satellite and kind whose time range meets [from, to].
   virtual Outcome chunksMeeting(int64_t satellite, Kind kind, int64_t from,
                                 int64_t to, std::vector<ChunkRow>* chunks) = 0;
@@ -168,9 +183,18 @@ enum class OpenMode {
   kReadOnly,  // list, passes, export: it must be there
 };
 
-// Opens the archive `target` names (a file path for SQLite).
+struct StoreOptions {
+  // A statement (or a wait for another writer) that runs longer fails
+  // with kTempFail; 0: no limit.
+  int64_t timeout_ms = 0;
+};
+
+// Opens the archive `target` names: a file path for SQLite, a
+// postgresql:// or postgres:// URI or libpq key=value pairs for
+// PostgreSQL.
 Outcome openStore(const std::string& target, OpenMode mode,
-                  std::unique_ptr<Store>* store);
+                  std::unique_ptr<Store>* store,
+                  const StoreOptions& options = StoreOptions());
 
 }  // namespace archive
 
