@@ -193,7 +193,9 @@ TEST(PgWriterRetry, ADeadlockedFileIsTriedAgainFromTheFileAsRead) {
     int64_t frames_in = 0;
     for (const auto& summary : rows) frames_in += summary.frames;
     int64_t raw = 0;
-    if (!rows.empty()) ASSERT_TRUE(inner->pendingWodCount(1, &raw).ok());
+    if (!rows.empty()) {
+      ASSERT_TRUE(inner->pendingWodCount(1, &raw).ok());
+    }
     if (c.written) {
       EXPECT_EQ(frames_in, 2);
       EXPECT_EQ(raw, 1);
