@@ -12,6 +12,7 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -93,33 +94,16 @@ class SizedFileSource : public core::ByteSource {
   uint64_t position_ = 0;
 };
 
-// Reads all of `fd` up to `limit` bytes (or to its end when limit is
-// UINT64_MAX) into `bytes`; errno on failure, else 0.
+// Reads all of `fd` up to `limit` bytes into `bytes`; errno on failure,
+// else 0.
 int readAll(int fd, uint64_t limit, std::string* bytes) {
   bytes->clear();
-  // A pipe may wait for its writer: a stop is seen within a tenth of a
-  // second.
-  const bool wait = limit == UINT64_MAX;
-  if (limit != UINT64_MAX) bytes->reserve(static_cast<size_t>(limit));
+  bytes->reserve(static_cast<size_t>(limit));
   size_t used = 0;
-  while (limit == UINT64_MAX || used < limit) {
-    size_t want = kReadBlock;
-    if (limit != UINT64_MAX) {
-      want = static_cast<size_t>(std::min<uint64_t>(want, limit - used));
-    }
+  while (used < limit) {
+    const size_t want =
+        static_cast<size_t>(std::min<uint64_t>(kReadBlock, limit - used));
     bytes->resize(used + want);
-    if (wait) {
-      pollfd ready{fd, POLLIN, 0};
-      const int n = ::poll(&ready, 1, 100);
-      if (StopSignals::pending() != 0) {
-        bytes->resize(used);
-        return EINTR;
-      }
-      if (n == 0 || (n < 0 && errno == EINTR)) {
-        bytes->resize(used);
-        continue;
-      }
-    }
     const ssize_t got = ::read(fd, bytes->data() + used, want);
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -134,6 +118,72 @@ int readAll(int fd, uint64_t limit, std::string* bytes) {
   return 0;
 }
 
+// A file without a name in TMPDIR (else /tmp), gone when closed; where
+// the file system cannot make one, a named one unlinked at once. -1 and
+// errno on failure.
+int openScratchFile() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string dir =
+      tmpdir != nullptr && tmpdir[0] != '\0' ? tmpdir : "/tmp";
+  const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR)) return fd;
+  std::string name = dir + "/satdb-stdin-XXXXXX";
+  const int named = ::mkostemp(name.data(), O_CLOEXEC);
+  if (named >= 0) ::unlink(name.c_str());
+  return named;
+}
+
+bool writeWhole(int fd, const char* bytes, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Standard input, read once to its end into a scratch file and hashed on
+// the way, so that a stream of any length costs a block of memory. A stop
+// is seen while the stream waits for its writer. The scratch file's
+// descriptor, or -1 with *message set.
+int spoolStandardInput(ContentId* content, std::string* message) {
+  const int scratch = openScratchFile();
+  if (scratch < 0) {
+    *message =
+        "-: no scratch file for standard input in TMPDIR: " + errorText(errno);
+    return -1;
+  }
+  auto fail = [&](std::string why) {
+    ::close(scratch);
+    *message = std::move(why);
+    return -1;
+  };
+  ContentHasher hasher;
+  std::string block(kReadBlock, '\0');
+  const int wake = StopSignals::wakeDescriptor();
+  for (;;) {
+    pollfd ready[2] = {{STDIN_FILENO, POLLIN, 0}, {wake, POLLIN, 0}};
+    const int n = ::poll(ready, wake >= 0 ? 2 : 1, wake >= 0 ? -1 : 100);
+    if (StopSignals::pending() != 0) return fail("-: " + errorText(EINTR));
+    if (n == 0 || (n < 0 && errno == EINTR)) continue;
+    const ssize_t got = ::read(STDIN_FILENO, block.data(), block.size());
+    if (got < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return fail("-: " + errorText(errno));
+    }
+    if (got == 0) break;
+    hasher.add(block.data(), static_cast<size_t>(got));
+    if (!writeWhole(scratch, block.data(), static_cast<size_t>(got))) {
+      return fail("-: the scratch file for standard input: " +
+                  errorText(errno == 0 ? EIO : errno));
+    }
+  }
+  *content = hasher.finish();
+  return scratch;
+}
+
 class Decoder {
  public:
   explicit Decoder(const std::unordered_set<ContentId, ContentIdHash>& known)
@@ -143,9 +193,10 @@ class Decoder {
     out->frames.clear();
     out->message.clear();
     if (item.standard_input) {
-      const int error = readAll(STDIN_FILENO, UINT64_MAX, &bytes_);
-      if (error != 0) return fail(out, "-: " + errorText(error));
-      fromMemory(out);
+      const int fd = spoolStandardInput(&out->content, &out->message);
+      if (fd < 0) return fail(out, out->message);
+      fromFile(fd, "-", out);
+      ::close(fd);
       return;
     }
     const int fd = ::open(item.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -186,24 +237,29 @@ class Decoder {
       return fail(out, item.path + ": " + errorText(EIO));
     }
     out->content = hasher.finish();
-    if (known_.count(out->content) != 0) {
-      ::close(fd);
-      out->verdict = Verdict::kKnown;
-      return;
-    }
-    std::string read_error;
-    readFileFrames([&] { return std::make_unique<SizedFileSource>(fd, size); },
-                   &out->frames, &read_error);
+    fromFile(fd, item.path, out);
     ::close(fd);
-    if (!read_error.empty()) return fail(out, item.path + ": " + read_error);
-    out->verdict =
-        out->frames.frames_met == 0 ? Verdict::kNoFrames : Verdict::kFrames;
   }
 
  private:
   static void fail(Decoded* out, std::string message) {
     out->verdict = Verdict::kFailed;
     out->message = std::move(message);
+  }
+
+  // The frames of `fd`'s first out->content.size bytes, unless known.
+  void fromFile(int fd, const std::string& name, Decoded* out) {
+    if (known_.count(out->content) != 0) {
+      out->verdict = Verdict::kKnown;
+      return;
+    }
+    const uint64_t size = out->content.size;
+    std::string read_error;
+    readFileFrames([&] { return std::make_unique<SizedFileSource>(fd, size); },
+                   &out->frames, &read_error);
+    if (!read_error.empty()) return fail(out, name + ": " + read_error);
+    out->verdict =
+        out->frames.frames_met == 0 ? Verdict::kNoFrames : Verdict::kFrames;
   }
 
   void fromMemory(Decoded* out) {

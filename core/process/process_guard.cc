@@ -24,6 +24,7 @@ struct Guard {
   bool left_ignored[NSIG] = {};  // ending signals ignored at start
   bool watched[NSIG] = {};
   volatile sig_atomic_t arrived[NSIG] = {};
+  std::atomic<ArrivalHook> on_arrival[NSIG] = {};
   int wake_read = -1;
   int wake_write = -1;
 };
@@ -47,6 +48,8 @@ void note(int signal_number) {
 void onWatched(int signal_number) {
   const int saved_errno = errno;
   note(signal_number);
+  const ArrivalHook hook = g_guard.on_arrival[signal_number].load();
+  if (hook != nullptr) hook(signal_number);
   errno = saved_errno;
 }
 
@@ -185,9 +188,12 @@ void handleStops() {
   install(SIGTSTP, onStop, SA_RESTART, none);
 }
 
-bool watchSignal(int signal_number) {
+bool watchSignal(int signal_number, ArrivalHook on_arrival) {
+  static_assert(std::atomic<ArrivalHook>::is_always_lock_free,
+                "a handler reads the hook");
   installProcessGuard();
   if (signal_number <= 0 || signal_number >= NSIG) return false;
+  if (on_arrival != nullptr) g_guard.on_arrival[signal_number] = on_arrival;
   if (g_guard.watched[signal_number]) return g_guard.wake_read >= 0;
   // The guard's own handler stands in for an ending signal's disposition
   // at start, unless that was "ignored".

@@ -194,6 +194,30 @@ TEST(ProcessGuardTest, AWatchedSignalIsTheProgramsOwn) {
   EXPECT_TRUE(test_support::fileExists(file));
 }
 
+void reportArrival(int signal_number) {
+  report(signal_number == SIGTERM ? 'a' : '?');
+}
+
+// An import's policy: the arrival hook acts at once, inside the handler,
+// while the program is busy elsewhere (here asleep, never polling the
+// wake pipe); the note is still there for it afterwards.
+TEST(ProcessGuardTest, AnArrivalHookRunsWhenTheSignalComes) {
+  Child child([] {
+    if (!process::watchSignal(SIGTERM) ||
+        !process::watchSignal(SIGTERM, reportArrival)) {
+      ::_exit(2);
+    }
+    report('!');
+    while (!process::takeSignal(SIGTERM)) ::usleep(1000);
+    report('t');
+    ::_exit(0);
+  });
+  ASSERT_EQ(child.read(1), "!");
+  child.signal(SIGTERM);
+  EXPECT_EQ(child.read(3), "at");
+  EXPECT_EQ(child.wait(), 0);
+}
+
 // As under nohup: the ignored signal stays ignored, and cannot be watched.
 TEST(ProcessGuardTest, ASignalIgnoredAtStartStaysIgnored) {
   ScopedTempDir dir;
