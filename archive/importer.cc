@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -360,6 +361,12 @@ Outcome runImport(Store& store, const std::vector<std::string>& paths,
                   const ImportOptions& options, std::ostream& messages,
                   ImportTotals* totals) {
   *totals = ImportTotals();
+  // Each file's buffers are freed by another thread than made them; with
+  // glibc's default thresholds every such free gave pages back to the
+  // kernel (a madvise that stops every core for a TLB flush) and the next
+  // file faulted them in again: a fifth of the writer's time.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
   StopSignals signals(&store);
   std::vector<Item> items;
   std::vector<std::string> coefficient_files;
@@ -412,12 +419,16 @@ Outcome runImport(Store& store, const std::vector<std::string>& paths,
   bool stopping = false;
   // Who waits, so that nobody is woken for nothing.
   size_t workers_waiting = 0;
+  // The writer made room for a round of decoders; each one that takes a
+  // file wakes the next, so that the writer wakes one, not all.
+  bool round_open = false;
   size_t writer_waits_for = SIZE_MAX;
 
   auto work = [&] {
     Decoder decoder(known);
     for (;;) {
       size_t index;
+      bool pass_on = false;
       {
         std::unique_lock<std::mutex> lock(mutex);
         ++workers_waiting;
@@ -426,13 +437,16 @@ Outcome runImport(Store& store, const std::vector<std::string>& paths,
         if (next_item >= written + window) {
           advanced.wait(lock, [&] {
             return stopping || next_item >= items.size() ||
-                   next_item + jobs <= written + window;
+                   (round_open && next_item < written + window);
           });
         }
         --workers_waiting;
         if (stopping || next_item >= items.size()) return;
         index = next_item++;
+        if (next_item >= written + window) round_open = false;
+        pass_on = round_open && workers_waiting != 0;
       }
+      if (pass_on) advanced.notify_one();
       auto decoded = std::make_unique<Decoded>();
       decoder.decode(items[index], decoded.get());
       bool wake = false;
@@ -477,10 +491,12 @@ Outcome runImport(Store& store, const std::vector<std::string>& paths,
       if (StopSignals::pending() != 0) break;
       decoded = std::move(results[index]);
       written = index + 1;
-      wake_worker =
-          workers_waiting != 0 && next_item + jobs == written + window;
+      if (next_item + jobs == written + window) {
+        round_open = true;
+        wake_worker = workers_waiting != 0;
+      }
     }
-    if (wake_worker) advanced.notify_all();
+    if (wake_worker) advanced.notify_one();
     if (StopSignals::pending() != 0) break;
     const Item& item = items[index];
     totals->bytes += decoded->content.size;
