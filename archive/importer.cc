@@ -27,6 +27,7 @@
 #include "archive/file_frames.h"
 #include "archive/progress.h"
 #include "archive/stop_signals.h"
+#include "core/files/fd_io.h"
 #include "core/process/exit_code.h"
 
 namespace archive {
@@ -134,17 +135,6 @@ int openScratchFile() {
   return named;
 }
 
-bool writeWhole(int fd, const char* bytes, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Standard input, read once to its end into a scratch file and hashed on
 // the way, so that a stream of any length costs a block of memory. A stop
 // is seen while the stream waits for its writer. The scratch file's
@@ -168,7 +158,9 @@ int spoolStandardInput(ContentId* content, std::string* message) {
     pollfd ready[2] = {{STDIN_FILENO, POLLIN, 0}, {wake, POLLIN, 0}};
     const int n = ::poll(ready, wake >= 0 ? 2 : 1, wake >= 0 ? -1 : 100);
     if (StopSignals::pending() != 0) return fail("-: " + errorText(EINTR));
-    if (n == 0 || (n < 0 && errno == EINTR)) continue;
+    // Only a stop wakes the second: read only when the stream is ready.
+    if (n < 0 && errno != EINTR) return fail("-: " + errorText(errno));
+    if (n <= 0 || ready[0].revents == 0) continue;
     const ssize_t got = ::read(STDIN_FILENO, block.data(), block.size());
     if (got < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
@@ -176,9 +168,9 @@ int spoolStandardInput(ContentId* content, std::string* message) {
     }
     if (got == 0) break;
     hasher.add(block.data(), static_cast<size_t>(got));
-    if (!writeWhole(scratch, block.data(), static_cast<size_t>(got))) {
+    if (!core::writeAll(scratch, block.data(), static_cast<size_t>(got))) {
       return fail("-: the scratch file for standard input: " +
-                  errorText(errno == 0 ? EIO : errno));
+                  errorText(errno));
     }
   }
   *content = hasher.finish();

@@ -36,8 +36,10 @@ void runRestoreHooks(Restore why) {
   }
 }
 
-void note(int signal_number) {
+// The wake goes last, so that a thread it wakes sees all the handler did.
+void note(int signal_number, ArrivalHook hook = nullptr) {
   g_guard.arrived[signal_number] = 1;
+  if (hook != nullptr) hook(signal_number);
   if (g_guard.wake_write >= 0) {
     char byte = 0;
     ssize_t ignored = ::write(g_guard.wake_write, &byte, 1);
@@ -47,9 +49,7 @@ void note(int signal_number) {
 
 void onWatched(int signal_number) {
   const int saved_errno = errno;
-  note(signal_number);
-  const ArrivalHook hook = g_guard.on_arrival[signal_number].load();
-  if (hook != nullptr) hook(signal_number);
+  note(signal_number, g_guard.on_arrival[signal_number].load());
   errno = saved_errno;
 }
 

@@ -32,9 +32,10 @@
 //    After a wake, ask for every signal you watch: the drain empties the
 //    pipe for all of them. Arrivals between two takes count once.
 //    A watch may also name an arrival hook, run in the handler after the
-//    note, for what cannot wait for the loop (an archive import cuts the
-//    database statement running short with sqlite3_interrupt, so that a
-//    long write ends at once); the rules for hooks below hold for it.
+//    flag is set and before the wake, for what cannot wait for the loop (an
+//    archive import cuts the database statement running short with
+//    sqlite3_interrupt, so that a long write ends at once); the rules for hooks
+//    below hold for it.
 //
 // A signal that was ignored when the program started (nohup) stays
 // ignored, whatever is registered for it.
