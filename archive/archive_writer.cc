@@ -19,6 +19,34 @@ Outcome satelliteOf(Store& store, const std::string& name, int64_t* id) {
   return outcome;
 }
 
+// Whether every record of `set` is in `chunks` as it is, read in one pass
+// without a copy: the common case of a station's file whose frames
+// another station brought first.
+bool allHeld(Kind kind, const std::vector<ChunkRow>& chunks,
+             const RecordSet& set) {
+  size_t c = 0;
+  ChunkReader reader(chunks.empty() ? std::string_view() : chunks[0].data);
+  Record held;
+  bool have = reader.next(&held);
+  for (size_t j = 0; j < set.size(); ++j) {
+    const Record incoming = set.at(j);
+    for (;;) {
+      while (!have && ++c < chunks.size()) {
+        reader = ChunkReader(chunks[c].data);
+        have = reader.next(&held);
+      }
+      if (!have) return false;
+      if (!keyBefore(held, incoming)) break;
+      have = reader.next(&held);
+    }
+    if (!sameKey(held, incoming) ||
+        identityOf(kind, held.bytes) != identityOf(kind, incoming.bytes)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 Outcome ArchiveWriter::writeFile(const ReceptionRow& reception,
@@ -220,6 +248,10 @@ Outcome ArchiveWriter::mergeSet(int64_t satellite, Kind kind,
   std::vector<ChunkRow> chunks;
   Outcome outcome = store_.chunksMeeting(satellite, kind, lo, hi, &chunks);
   if (!outcome.ok()) return outcome;
+  if (allHeld(kind, chunks, set)) {
+    counts->frames += set.size();
+    return Outcome::Ok();
+  }
   std::vector<Record> existing;
   // Chunk c's records are existing[chunk_begin[c] .. chunk_begin[c + 1]).
   std::vector<size_t> chunk_begin;

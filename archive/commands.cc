@@ -1,5 +1,6 @@
 #include "archive/commands.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,9 +19,11 @@
 #include "archive/exporter.h"
 #include "archive/importer.h"
 #include "archive/passes.h"
+#include "archive/stop_signals.h"
 #include "archive/store.h"
 #include "archive/time_text.h"
 #include "core/process/exit_code.h"
+#include "core/process/process_guard.h"
 #include "core/process/program_info.h"
 
 namespace archive {
@@ -47,7 +50,13 @@ int usageError(const std::string& message) {
   return exit_code::kUsage;
 }
 
+// A reader that has gone (`satdb export | head -1`) has all it wanted: the
+// run ends at once without a word, with the status a death by SIGPIPE
+// would give, so that a pipeline reads as it does with the signal.
+int lostReader() { return exit_code::signalled(SIGPIPE); }
+
 int fail(const Outcome& outcome) {
+  if (outcome.exitCode() == EPIPE) return lostReader();
   if (!outcome.message().empty()) {
     std::fprintf(stderr, "satdb: %s\n", outcome.message().c_str());
   }
@@ -231,7 +240,25 @@ int runImportCommand(const std::string& db, const Parsed& parsed) {
   outcome = runImport(*store, parsed.positional, options, std::cerr, &totals);
   std::cerr.flush();
   if (!outcome.ok()) return fail(outcome);
+  // A stop after the last file, which the import no longer looked for.
+  if (StopSignals::pending() != 0) {
+    return exit_code::signalled(StopSignals::pending());
+  }
   return exit_code::kOk;
+}
+
+// The data a reading command writes; as core::writeAnswer, but a reader
+// gone is no error.
+int writeData(std::string_view data) {
+  errno = 0;
+  const bool whole =
+      std::fwrite(data.data(), 1, data.size(), stdout) == data.size();
+  if (std::fflush(stdout) == 0 && whole) return exit_code::kOk;
+  if (errno == EPIPE) return lostReader();
+  const int error_number = errno;
+  std::fprintf(stderr, "%s\n",
+               exit_code::ioErrorLine(error_number, "standard output").c_str());
+  return exit_code::fileError(error_number);
 }
 
 std::string padded(std::string text, size_t width, bool right) {
@@ -261,7 +288,7 @@ int runList(const std::string& db) {
     out += padded(std::to_string(row.stations), 8, true) + "  ";
     out += padded(std::to_string(row.conflicts), 9, true) + "\n";
   }
-  return core::writeAnswer(out);
+  return writeData(out);
 }
 
 int runPassesCommand(const std::string& db, const Parsed& parsed) {
@@ -280,7 +307,7 @@ int runPassesCommand(const std::string& db, const Parsed& parsed) {
   std::string out;
   outcome = listPasses(*store, valueOf(parsed, "--sat"), from, to, &out);
   if (!outcome.ok()) return fail(outcome);
-  return core::writeAnswer(out);
+  return writeData(out);
 }
 
 int runCoefficientsCommand(const std::string& db, const Parsed& parsed) {
@@ -374,6 +401,7 @@ std::string satdbUsage() {
 }
 
 int runSatdb(const std::vector<std::string>& args) {
+  core::process::installProcessGuard();
   Parsed parsed;
   const std::string error = parse(args, &parsed);
   if (parsed.flags.count("--help") != 0 || parsed.flags.count("-h") != 0) {

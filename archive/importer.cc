@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -25,6 +27,7 @@
 #include "archive/file_frames.h"
 #include "archive/progress.h"
 #include "archive/stop_signals.h"
+#include "core/files/fd_io.h"
 #include "core/process/exit_code.h"
 
 namespace archive {
@@ -93,33 +96,16 @@ class SizedFileSource : public core::ByteSource {
   uint64_t position_ = 0;
 };
 
-// Reads all of `fd` up to `limit` bytes (or to its end when limit is
-// UINT64_MAX) into `bytes`; errno on failure, else 0.
+// Reads all of `fd` up to `limit` bytes into `bytes`; errno on failure,
+// else 0.
 int readAll(int fd, uint64_t limit, std::string* bytes) {
   bytes->clear();
-  // A pipe may wait for its writer: a stop is seen within a tenth of a
-  // second.
-  const bool wait = limit == UINT64_MAX;
-  if (limit != UINT64_MAX) bytes->reserve(static_cast<size_t>(limit));
+  bytes->reserve(static_cast<size_t>(limit));
   size_t used = 0;
-  while (limit == UINT64_MAX || used < limit) {
-    size_t want = kReadBlock;
-    if (limit != UINT64_MAX) {
-      want = static_cast<size_t>(std::min<uint64_t>(want, limit - used));
-    }
+  while (used < limit) {
+    const size_t want =
+        static_cast<size_t>(std::min<uint64_t>(kReadBlock, limit - used));
     bytes->resize(used + want);
-    if (wait) {
-      pollfd ready{fd, POLLIN, 0};
-      const int n = ::poll(&ready, 1, 100);
-      if (StopSignals::pending() != 0) {
-        bytes->resize(used);
-        return EINTR;
-      }
-      if (n == 0 || (n < 0 && errno == EINTR)) {
-        bytes->resize(used);
-        continue;
-      }
-    }
     const ssize_t got = ::read(fd, bytes->data() + used, want);
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -134,6 +120,63 @@ int readAll(int fd, uint64_t limit, std::string* bytes) {
   return 0;
 }
 
+// A file without a name in TMPDIR (else /tmp), gone when closed; where
+// the file system cannot make one, a named one unlinked at once. -1 and
+// errno on failure.
+int openScratchFile() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string dir =
+      tmpdir != nullptr && tmpdir[0] != '\0' ? tmpdir : "/tmp";
+  const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR)) return fd;
+  std::string name = dir + "/satdb-stdin-XXXXXX";
+  const int named = ::mkostemp(name.data(), O_CLOEXEC);
+  if (named >= 0) ::unlink(name.c_str());
+  return named;
+}
+
+// Standard input, read once to its end into a scratch file and hashed on
+// the way, so that a stream of any length costs a block of memory. A stop
+// is seen while the stream waits for its writer. The scratch file's
+// descriptor, or -1 with *message set.
+int spoolStandardInput(ContentId* content, std::string* message) {
+  const int scratch = openScratchFile();
+  if (scratch < 0) {
+    *message =
+        "-: no scratch file for standard input in TMPDIR: " + errorText(errno);
+    return -1;
+  }
+  auto fail = [&](std::string why) {
+    ::close(scratch);
+    *message = std::move(why);
+    return -1;
+  };
+  ContentHasher hasher;
+  std::string block(kReadBlock, '\0');
+  const int wake = StopSignals::wakeDescriptor();
+  for (;;) {
+    pollfd ready[2] = {{STDIN_FILENO, POLLIN, 0}, {wake, POLLIN, 0}};
+    const int n = ::poll(ready, wake >= 0 ? 2 : 1, wake >= 0 ? -1 : 100);
+    if (StopSignals::pending() != 0) return fail("-: " + errorText(EINTR));
+    // Only a stop wakes the second: read only when the stream is ready.
+    if (n < 0 && errno != EINTR) return fail("-: " + errorText(errno));
+    if (n <= 0 || ready[0].revents == 0) continue;
+    const ssize_t got = ::read(STDIN_FILENO, block.data(), block.size());
+    if (got < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return fail("-: " + errorText(errno));
+    }
+    if (got == 0) break;
+    hasher.add(block.data(), static_cast<size_t>(got));
+    if (!core::writeAll(scratch, block.data(), static_cast<size_t>(got))) {
+      return fail("-: the scratch file for standard input: " +
+                  errorText(errno));
+    }
+  }
+  *content = hasher.finish();
+  return scratch;
+}
+
 class Decoder {
  public:
   explicit Decoder(const std::unordered_set<ContentId, ContentIdHash>& known)
@@ -143,9 +186,10 @@ class Decoder {
     out->frames.clear();
     out->message.clear();
     if (item.standard_input) {
-      const int error = readAll(STDIN_FILENO, UINT64_MAX, &bytes_);
-      if (error != 0) return fail(out, "-: " + errorText(error));
-      fromMemory(out);
+      const int fd = spoolStandardInput(&out->content, &out->message);
+      if (fd < 0) return fail(out, out->message);
+      fromFile(fd, "-", out);
+      ::close(fd);
       return;
     }
     const int fd = ::open(item.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -186,24 +230,29 @@ class Decoder {
       return fail(out, item.path + ": " + errorText(EIO));
     }
     out->content = hasher.finish();
-    if (known_.count(out->content) != 0) {
-      ::close(fd);
-      out->verdict = Verdict::kKnown;
-      return;
-    }
-    std::string read_error;
-    readFileFrames([&] { return std::make_unique<SizedFileSource>(fd, size); },
-                   &out->frames, &read_error);
+    fromFile(fd, item.path, out);
     ::close(fd);
-    if (!read_error.empty()) return fail(out, item.path + ": " + read_error);
-    out->verdict =
-        out->frames.frames_met == 0 ? Verdict::kNoFrames : Verdict::kFrames;
   }
 
  private:
   static void fail(Decoded* out, std::string message) {
     out->verdict = Verdict::kFailed;
     out->message = std::move(message);
+  }
+
+  // The frames of `fd`'s first out->content.size bytes, unless known.
+  void fromFile(int fd, const std::string& name, Decoded* out) {
+    if (known_.count(out->content) != 0) {
+      out->verdict = Verdict::kKnown;
+      return;
+    }
+    const uint64_t size = out->content.size;
+    std::string read_error;
+    readFileFrames([&] { return std::make_unique<SizedFileSource>(fd, size); },
+                   &out->frames, &read_error);
+    if (!read_error.empty()) return fail(out, name + ": " + read_error);
+    out->verdict =
+        out->frames.frames_met == 0 ? Verdict::kNoFrames : Verdict::kFrames;
   }
 
   void fromMemory(Decoded* out) {
@@ -304,6 +353,12 @@ Outcome runImport(Store& store, const std::vector<std::string>& paths,
                   const ImportOptions& options, std::ostream& messages,
                   ImportTotals* totals) {
   *totals = ImportTotals();
+  // Each file's buffers are freed by another thread than made them; with
+  // glibc's default thresholds every such free gave pages back to the
+  // kernel (a madvise that stops every core for a TLB flush) and the next
+  // file faulted them in again: a fifth of the writer's time.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
   StopSignals signals(&store);
   std::vector<Item> items;
   std::vector<std::string> coefficient_files;
@@ -356,12 +411,16 @@ Outcome runImport(Store& store, const std::vector<std::string>& paths,
   bool stopping = false;
   // Who waits, so that nobody is woken for nothing.
   size_t workers_waiting = 0;
+  // The writer made room for a round of decoders; each one that takes a
+  // file wakes the next, so that the writer wakes one, not all.
+  bool round_open = false;
   size_t writer_waits_for = SIZE_MAX;
 
   auto work = [&] {
     Decoder decoder(known);
     for (;;) {
       size_t index;
+      bool pass_on = false;
       {
         std::unique_lock<std::mutex> lock(mutex);
         ++workers_waiting;
@@ -370,13 +429,16 @@ Outcome runImport(Store& store, const std::vector<std::string>& paths,
         if (next_item >= written + window) {
           advanced.wait(lock, [&] {
             return stopping || next_item >= items.size() ||
-                   next_item + jobs <= written + window;
+                   (round_open && next_item < written + window);
           });
         }
         --workers_waiting;
         if (stopping || next_item >= items.size()) return;
         index = next_item++;
+        if (next_item >= written + window) round_open = false;
+        pass_on = round_open && workers_waiting != 0;
       }
+      if (pass_on) advanced.notify_one();
       auto decoded = std::make_unique<Decoded>();
       decoder.decode(items[index], decoded.get());
       bool wake = false;
@@ -421,10 +483,12 @@ Outcome runImport(Store& store, const std::vector<std::string>& paths,
       if (StopSignals::pending() != 0) break;
       decoded = std::move(results[index]);
       written = index + 1;
-      wake_worker =
-          workers_waiting != 0 && next_item + jobs == written + window;
+      if (next_item + jobs == written + window) {
+        round_open = true;
+        wake_worker = workers_waiting != 0;
+      }
     }
-    if (wake_worker) advanced.notify_all();
+    if (wake_worker) advanced.notify_one();
     if (StopSignals::pending() != 0) break;
     const Item& item = items[index];
     totals->bytes += decoded->content.size;

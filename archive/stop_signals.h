@@ -1,7 +1,7 @@
-// SIGINT and SIGTERM during a write: the handler only notes the signal and
-// interrupts the statement running, so that the file in progress is
-// rolled back and the run ends with 128 + the signal. One small place, so
-// that a process-wide guard can take these signals over later.
+// SIGINT and SIGTERM during an import, taken through the process guard:
+// on arrival the statement running is interrupted (sqlite3_interrupt may
+// be called from a handler, as the sqlite3 shell does), so that the file
+// in progress is rolled back and the run ends with 128 + the signal.
 #ifndef ARCHIVE_STOP_SIGNALS_H_
 #define ARCHIVE_STOP_SIGNALS_H_
 
@@ -11,14 +11,18 @@ class Store;
 
 class StopSignals {
  public:
-  // Handlers set while the object lives; the previous ones back after.
+  // From the first object on, the process keeps the two signals for the
+  // import (a signal is then noted, never the end of the process); while
+  // an object lives, their arrival interrupts `store`.
   explicit StopSignals(Store* store);
   ~StopSignals();
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
 
-  // The signal that came, or 0.
+  // The first signal that came since the object was made, or 0.
   static int pending();
+  // The guard's wake pipe, readable once a signal came; -1 if none.
+  static int wakeDescriptor();
 };
 
 }  // namespace archive

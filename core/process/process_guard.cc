@@ -24,6 +24,7 @@ struct Guard {
   bool left_ignored[NSIG] = {};  // ending signals ignored at start
   bool watched[NSIG] = {};
   volatile sig_atomic_t arrived[NSIG] = {};
+  std::atomic<ArrivalHook> on_arrival[NSIG] = {};
   int wake_read = -1;
   int wake_write = -1;
 };
@@ -35,8 +36,10 @@ void runRestoreHooks(Restore why) {
   }
 }
 
-void note(int signal_number) {
+// The wake goes last, so that a thread it wakes sees all the handler did.
+void note(int signal_number, ArrivalHook hook = nullptr) {
   g_guard.arrived[signal_number] = 1;
+  if (hook != nullptr) hook(signal_number);
   if (g_guard.wake_write >= 0) {
     char byte = 0;
     ssize_t ignored = ::write(g_guard.wake_write, &byte, 1);
@@ -46,7 +49,7 @@ void note(int signal_number) {
 
 void onWatched(int signal_number) {
   const int saved_errno = errno;
-  note(signal_number);
+  note(signal_number, g_guard.on_arrival[signal_number].load());
   errno = saved_errno;
 }
 
@@ -185,9 +188,12 @@ void handleStops() {
   install(SIGTSTP, onStop, SA_RESTART, none);
 }
 
-bool watchSignal(int signal_number) {
+bool watchSignal(int signal_number, ArrivalHook on_arrival) {
+  static_assert(std::atomic<ArrivalHook>::is_always_lock_free,
+                "a handler reads the hook");
   installProcessGuard();
   if (signal_number <= 0 || signal_number >= NSIG) return false;
+  if (on_arrival != nullptr) g_guard.on_arrival[signal_number] = on_arrival;
   if (g_guard.watched[signal_number]) return g_guard.wake_read >= 0;
   // The guard's own handler stands in for an ending signal's disposition
   // at start, unless that was "ignored".

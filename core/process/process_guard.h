@@ -31,6 +31,11 @@
 //
 //    After a wake, ask for every signal you watch: the drain empties the
 //    pipe for all of them. Arrivals between two takes count once.
+//    A watch may also name an arrival hook, run in the handler after the
+//    flag is set and before the wake, for what cannot wait for the loop (an
+//    archive import cuts the database statement running short with
+//    sqlite3_interrupt, so that a long write ends at once); the rules for hooks
+//    below hold for it.
 //
 // A signal that was ignored when the program started (nohup) stays
 // ignored, whatever is registered for it.
@@ -56,6 +61,7 @@ inline constexpr int kMaxHooks = 4;
 enum class Restore { kEnd, kStop };
 using CleanupHook = void (*)();
 using RestoreHook = void (*)(Restore why);
+using ArrivalHook = void (*)(int signal_number);
 
 // Idempotent; every function below installs the guard first if needed.
 void installProcessGuard();
@@ -68,8 +74,9 @@ void handleStops();
 
 // See the header comment. False when the signal stays ignored or cannot
 // be caught, or when the wake pipe could not be made (the flag is then
-// still kept).
-bool watchSignal(int signal_number);
+// still kept). A watch again keeps the first, but sets `on_arrival` when
+// one is given.
+bool watchSignal(int signal_number, ArrivalHook on_arrival = nullptr);
 // The read end of the wake pipe (non-blocking, close-on-exec); -1 until a
 // signal is watched.
 int signalWakeDescriptor();

@@ -79,6 +79,10 @@ std::string contents(const std::string& db) {
          query(db, "SELECT count(*) FROM channel_list");
 }
 
+std::string examplePath(const std::string& name) {
+  return std::string(TELEMETRY_SOURCE_DIR) + "/examples/" + name;
+}
+
 bool intact(const std::string& db) {
   return query(db, "PRAGMA integrity_check") == "ok\n";
 }
@@ -211,6 +215,43 @@ TEST_F(SatdbTest, StandardInputIsACaptureLikeAnyFile) {
       << result.output;
   EXPECT_EQ(query(dir_.file("satdb.sqlite"), "SELECT name FROM reception"),
             "-\n");
+}
+
+// A stream longer than the import may hold: spooled, not kept in memory,
+// read to its end (the frames after 200 MB are in) and passed over when
+// it comes again.
+TEST_F(SatdbTest, StandardInputOfAnyLengthInFlatMemory) {
+  // Made by the shell, so that no process of the test holds it either.
+  const uint64_t filler = uint64_t{200} << 20;
+  const std::string stream = "{ cat " + examplePath("PA920419.RAW") +
+                             "; head -c " + std::to_string(filler) +
+                             " /dev/zero; cat " + examplePath("LU920420.RAW") +
+                             "; } | " + satdb() +
+                             " --db stream.sqlite import -";
+  const std::string db = dir_.file("stream.sqlite");
+  RunResult result = shell(stream, dir_.path());
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_LT(result.peak_memory_kb, 64 * 1024);
+  const uint64_t size = test_support::readExample("PA920419.RAW").size() +
+                        filler +
+                        test_support::readExample("LU920420.RAW").size();
+  EXPECT_EQ(query(db, "SELECT size, name FROM reception"),
+            std::to_string(size) + "|-\n");
+  EXPECT_EQ(query(db,
+                  "SELECT s.name FROM held h JOIN satellite s ON "
+                  "s.id=h.satellite GROUP BY 1 ORDER BY 1"),
+            "LUSAT\nPACSAT\n");
+  result = shell(stream, dir_.path());
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_NE(result.output.find("1 already in the archive"), std::string::npos)
+      << result.output;
+  // No room for the scratch file: one line, nothing in.
+  result = shell("TMPDIR=/nonexistent " + satdb() +
+                     " --db none.sqlite import - </dev/null",
+                 dir_.path());
+  EXPECT_EQ(result.exit_code, exit_code::kNoInput);
+  EXPECT_NE(result.output.find("satdb: -: no scratch file"), std::string::npos)
+      << result.output;
 }
 
 TEST_F(SatdbTest, TheArchiveIsNeitherImportedNorOverwritten) {
@@ -378,6 +419,19 @@ TEST_F(SatdbTest, ListPassesAndExportFromTheCommandLine) {
       dir_.path());
   EXPECT_EQ(full.exit_code, ENOSPC);
   EXPECT_EQ(lineCount(full.output), 1u) << full.output;
+}
+
+// `satdb export | head -1`: the reader goes after a line; the export ends
+// at once, with nothing on standard error and the status of SIGPIPE.
+TEST_F(SatdbTest, AReaderThatGoesEndsTheExportQuietly) {
+  const RunResult piped =
+      shell("{ " + satdb() + " --db " + clean_db_ +
+                " export --sat DOVE --raw 2>err.txt; echo $? >status.txt; } | "
+                "head -1",
+            dir_.path());
+  EXPECT_EQ(piped.output.rfind("Time (UTC),", 0), 0u) << piped.output;
+  EXPECT_EQ(test_support::readFile(dir_.file("status.txt")), "141\n");
+  EXPECT_EQ(test_support::readFile(dir_.file("err.txt")), "");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "gtest/gtest.h"
 #include "tests/support/test_dirs.h"
@@ -192,6 +193,43 @@ TEST(ProcessGuardTest, AWatchedSignalIsTheProgramsOwn) {
   EXPECT_EQ(child.read(2), "i");
   EXPECT_EQ(child.wait(), 0);
   EXPECT_TRUE(test_support::fileExists(file));
+}
+
+volatile sig_atomic_t g_hook_done = 0;
+void slowArrival(int) {
+  const timespec pause = {0, 50 * 1000 * 1000};
+  nanosleep(&pause, nullptr);
+  g_hook_done = 1;
+}
+
+// An import's policy: the arrival hook acts at once, inside the handler,
+// on whichever thread takes the signal; a loop woken by the pipe finds
+// its work done (the wake comes after the hook) and the note there.
+TEST(ProcessGuardTest, AnArrivalHookRunsBeforeTheWake) {
+  Child child([] {
+    if (!process::watchSignal(SIGTERM) ||
+        !process::watchSignal(SIGTERM, slowArrival)) {
+      ::_exit(2);
+    }
+    // The signal goes to another thread than the one that waits.
+    std::thread taker([] {
+      for (;;) ::pause();
+    });
+    taker.detach();
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &term, nullptr);
+    report('!');
+    awaitWake();
+    report(g_hook_done ? 'h' : 'x');
+    report(process::takeSignal(SIGTERM) ? 't' : 'x');
+    ::_exit(0);
+  });
+  ASSERT_EQ(child.read(1), "!");
+  child.signal(SIGTERM);
+  EXPECT_EQ(child.read(2), "ht");
+  EXPECT_EQ(child.wait(), 0);
 }
 
 // As under nohup: the ignored signal stays ignored, and cannot be watched.
