@@ -16,7 +16,10 @@
 #include "archive/time_text.h"
 #include "core/calib/coefficients.h"
 #include "core/calib/table_text.h"
+#include "core/files/fd_io.h"
+#include "core/files/unfinished_files.h"
 #include "core/process/exit_code.h"
+#include "core/process/process_guard.h"
 #include "tlm/channel_selection.h"
 #include "tlm/telemetry_table.h"
 #include "wod/wod_frames.h"
@@ -159,11 +162,15 @@ class Output {
     if (name == "-") {
       fd_ = STDOUT_FILENO;
     } else {
-      fd_ =
-          ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      // A new file, never one that is there: an export named twice must not
+      // replace the first. Until it is whole, a signal removes it.
+      core::process::addCleanupHook(core::removeUnfinishedFiles);
+      core::FatalSignalsHeld held;
+      fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd_ < 0) {
         return Outcome::Fail(errno, name + ": " + std::strerror(errno));
       }
+      unfinished_.mark(AT_FDCWD, name, fd_);
       owned_ = true;
     }
     return Outcome::Ok();
@@ -183,16 +190,9 @@ class Output {
     done(at + text.size());
   }
   Outcome flush() {
-    size_t written = 0;
-    while (written < used_) {
-      const ssize_t got =
-          ::write(fd_, buffer_.get() + written, used_ - written);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        const int error = errno;
-        return Outcome::Fail(error, name_ + ": " + std::strerror(error));
-      }
-      written += static_cast<size_t>(got);
+    if (!core::writeAll(fd_, buffer_.get(), used_)) {
+      const int error = errno;
+      return Outcome::Fail(error, name_ + ": " + std::strerror(error));
     }
     used_ = 0;
     return Outcome::Ok();
@@ -202,6 +202,7 @@ class Output {
     if (owned_ && ::close(fd_) != 0 && outcome.ok()) {
       outcome = Outcome::Fail(errno, name_ + ": " + std::strerror(errno));
     }
+    unfinished_.release();
     owned_ = false;
     return outcome;
   }
@@ -213,6 +214,7 @@ class Output {
   int fd_ = -1;
   bool owned_ = false;
   std::string name_;
+  core::UnfinishedFile unfinished_;
   std::unique_ptr<char[]> buffer_{new char[kOutputBuffer]};
   size_t used_ = 0;
 };

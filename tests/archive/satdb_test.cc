@@ -414,6 +414,13 @@ TEST_F(SatdbTest, ListPassesAndExportFromTheCommandLine) {
   EXPECT_EQ(csv.rfind("Time (UTC),Channel 0,Channel 1\n1992-01-02T", 0), 0u)
       << csv.substr(0, 200);
   EXPECT_EQ(csv.find('\r'), std::string::npos);
+  // A second export under the same name is refused; the first stays.
+  const RunResult again = run(
+      {"--db", clean_db_, "export", "--sat", "DOVE", "--raw", "-o", "out.csv"},
+      dir_.path());
+  EXPECT_EQ(again.exit_code, EEXIST) << again.output;
+  EXPECT_EQ(lineCount(again.output), 1u) << again.output;
+  EXPECT_EQ(test_support::readFile(dir_.file("out.csv")), csv);
   const RunResult full = shell(
       satdb() + " --db " + clean_db_ + " export --sat DOVE --raw >/dev/full",
       dir_.path());
