@@ -1,0 +1,184 @@
+#include "tests/recorder/recorder_fixture.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "gtest/gtest.h"
+#include "recorder/tnc_link.h"
+
+namespace recorder_test {
+
+FakeClock::FakeClock() : wake_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+FakeClock::~FakeClock() { close(wake_); }
+
+void FakeClock::advance(int64_t ms) {
+  ms_ += ms;
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t done = write(wake_, &one, sizeof one);
+}
+
+FakeTnc::FakeTnc(int port) {
+  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int on = 1;
+  setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) !=
+          0 ||
+      listen(listener_, 4) != 0) {
+    ADD_FAILURE() << "fake TNC on port " << port << ": "
+                  << std::strerror(errno);
+  }
+  socklen_t length = sizeof address;
+  getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+  port_ = ntohs(address.sin_port);
+}
+
+FakeTnc::~FakeTnc() { kill(); }
+
+bool FakeTnc::accept(milliseconds timeout) {
+  pollfd wait{listener_, POLLIN, 0};
+  if (poll(&wait, 1, static_cast<int>(timeout.count())) != 1) return false;
+  connection_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+  return connection_ >= 0;
+}
+
+bool FakeTnc::send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t done =
+        ::send(connection_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(done));
+  }
+  return true;
+}
+
+void FakeTnc::kill() {
+  if (connection_ >= 0) close(connection_);
+  if (listener_ >= 0) close(listener_);
+  connection_ = listener_ = -1;
+}
+
+RecorderRun::RecorderRun(recorder::TncTarget target,
+                         const std::string& directory, recorder::Clock* clock,
+                         int64_t gap_ms,
+                         std::vector<recorder::FrameSink*> more_sinks) {
+  if (pipe2(control_, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe";
+  recorder::RecorderSetup setup;
+  setup.target = std::move(target);
+  setup.directory = directory;
+  setup.gap_ms = gap_ms;
+  setup.clock = clock;
+  setup.control_fd = control_[0];
+  setup.more_sinks = std::move(more_sinks);
+  setup.log = [this](const std::string& line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back(line);
+    changed_.notify_all();
+  };
+  thread_ = std::thread([this, setup = std::move(setup)]() mutable {
+    recorder::Recorder recorder(std::move(setup));
+    exit_code_ = recorder.run();
+    finished_ = true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    changed_.notify_all();
+  });
+}
+
+RecorderRun::~RecorderRun() {
+  if (thread_.joinable()) stop();
+  close(control_[0]);
+  close(control_[1]);
+}
+
+void RecorderRun::signal(int number) {
+  const auto byte = static_cast<unsigned char>(number);
+  [[maybe_unused]] const ssize_t done = write(control_[1], &byte, 1);
+}
+
+int RecorderRun::stop() {
+  if (!finished_) signal(SIGTERM);
+  if (thread_.joinable()) thread_.join();
+  return exit_code_;
+}
+
+std::vector<std::string> RecorderRun::lines() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return lines_;
+}
+
+int RecorderRun::linesWith(std::string_view text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  int count = 0;
+  for (const std::string& line : lines_) {
+    if (line.find(text) != std::string::npos) ++count;
+  }
+  return count;
+}
+
+bool RecorderRun::waitForLine(std::string_view text, int nth,
+                              milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] {
+    int count = 0;
+    for (const std::string& line : lines_) {
+      if (line.find(text) != std::string::npos) ++count;
+    }
+    return count >= nth;
+  });
+}
+
+recorder::TncTarget loopbackTarget(int port) {
+  recorder::TncTarget target;
+  target.name = "127.0.0.1:" + std::to_string(port);
+  std::string error;
+  target.addresses = recorder::resolveHost("127.0.0.1", port, &error);
+  return target;
+}
+
+bool waitFor(const std::function<bool()>& ready, milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(milliseconds(2));
+  }
+  return true;
+}
+
+std::string frameBody(uint32_t n) {
+  // KISS command, TLM-0 PACSAT-11 as shifted AX.25 addresses, UI, no L3.
+  std::string body(
+      "\x00\xA8\x98\x9A\x40\x40\x40\xE0\xA0\x82\x86\xA6\x82\xA8"
+      "\xF7\x03\xF0",
+      17);
+  const size_t extra = n % 200;
+  for (size_t i = 0; i < 4 + extra; ++i) {
+    const auto byte = static_cast<uint8_t>((n >> (8 * (i % 4))) + i);
+    if (byte == 0xC0) {
+      body += "\xDB\xDC";
+    } else if (byte == 0xDB) {
+      body += "\xDB\xDD";
+    } else {
+      body += static_cast<char>(byte);
+    }
+  }
+  return body;
+}
+
+std::string framed(std::string_view body) {
+  return "\xC0" + std::string(body) + "\xC0";
+}
+
+}  // namespace recorder_test
