@@ -40,6 +40,7 @@ std::optional<Refusal> findTnc(const Options& options, TncTarget* target) {
   target->serial = options.serial;
   target->name = tncName(options);
   if (!options.serial) {
+    target->host = options.host;
     std::string error;
     target->addresses = resolveHost(options.host, options.port, &error);
     if (target->addresses.empty()) {
@@ -95,7 +96,6 @@ int kissrecMain(int argc, char** argv) {
                     TELEMETRY_VERSION + "\n");
     case CommandLine::Action::kRefuse:
       printRefusal(Refusal{line.exit_code, line.refusal});
-      std::fputs("Try 'kissrec --help'.\n", stderr);
       return line.exit_code;
     case CommandLine::Action::kRun:
       break;

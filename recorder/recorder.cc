@@ -133,7 +133,7 @@ void Recorder::connected() {
   deframer_.connectionStarted();
   const TncTarget& target = setup_.target;
   std::string text = "connected to " + target.name;
-  if (!target.serial && target.addresses[address_].text != target.name) {
+  if (!target.serial && target.addresses[address_].text != target.host) {
     text += " (" + target.addresses[address_].text + ")";
   }
   say(text);

@@ -22,6 +22,7 @@ struct Address {
 struct TncTarget {
   bool serial = false;
   std::string name;                // as the log lines say it
+  std::string host;                // TCP, as given
   std::vector<Address> addresses;  // TCP, in the resolver's order
   std::string device;              // serial
   speed_t speed = B9600;
