@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 
 #include "gtest/gtest.h"
 #include "recorder/tnc_link.h"
+#include "tests/support/test_dirs.h"
 
 namespace recorder_test {
 
@@ -146,6 +148,96 @@ recorder::TncTarget loopbackTarget(int port) {
   std::string error;
   target.addresses = recorder::resolveHost("127.0.0.1", port, &error);
   return target;
+}
+
+Started::Started(const std::vector<std::string>& args,
+                 const std::function<void()>& before_exec,
+                 const std::string& program, bool input) {
+  const std::string path =
+      program.empty() ? test_support::binaryPath("kissrec") : program;
+  int errors[2];
+  int in[2] = {-1, -1};
+  if (pipe2(errors, O_CLOEXEC) != 0 || (input && pipe2(in, O_CLOEXEC) != 0)) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return;
+  }
+  pid_ = fork();
+  if (pid_ == 0) {
+    test_support::useDefaultSignals();
+    const int null = open("/dev/null", O_RDWR);
+    dup2(input ? in[0] : null, 0);
+    dup2(null, 1);
+    dup2(errors[1], 2);
+    if (before_exec) before_exec();
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(path.c_str(), argv.data());
+    _exit(127);
+  }
+  close(errors[1]);
+  errors_fd_ = errors[0];
+  if (input) {
+    close(in[0]);
+    input_ = in[1];
+  }
+}
+
+Started::~Started() {
+  closeInput();
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (errors_fd_ >= 0) close(errors_fd_);
+}
+
+void Started::signal(int number) { ::kill(pid_, number); }
+
+bool Started::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t done = ::write(input_, bytes.data(), bytes.size());
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(done));
+  }
+  return true;
+}
+
+void Started::closeInput() {
+  if (input_ >= 0) close(input_);
+  input_ = -1;
+}
+
+bool Started::readErrors(int timeout_ms) {
+  pollfd wait{errors_fd_, POLLIN, 0};
+  if (poll(&wait, 1, timeout_ms) <= 0) return true;
+  char chunk[4096];
+  const ssize_t got = read(errors_fd_, chunk, sizeof chunk);
+  if (got <= 0) return false;
+  errors_.append(chunk, static_cast<size_t>(got));
+  return true;
+}
+
+bool Started::waitForError(std::string_view text, milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (errors_.find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > end || !readErrors(20)) {
+      return errors_.find(text) != std::string::npos;
+    }
+  }
+  return true;
+}
+
+int Started::finish() {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < end && readErrors(100)) {
+  }
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) == 0) ::kill(pid_, SIGKILL);
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 bool waitFor(const std::function<bool()>& ready, milliseconds timeout) {

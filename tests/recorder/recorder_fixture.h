@@ -4,6 +4,8 @@
 #ifndef TESTS_RECORDER_RECORDER_FIXTURE_H_
 #define TESTS_RECORDER_RECORDER_FIXTURE_H_
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -90,6 +92,41 @@ class RecorderRun {
 };
 
 recorder::TncTarget loopbackTarget(int port);
+
+// A program (kissrec unless named) started with its standard error on a
+// pipe, its standard output on /dev/null and its standard input on
+// /dev/null or, with `input`, a pipe; `before_exec` runs in the child.
+class Started {
+ public:
+  explicit Started(const std::vector<std::string>& args,
+                   const std::function<void()>& before_exec = {},
+                   const std::string& program = "", bool input = false);
+  ~Started();  // kills a program still running
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+
+  void signal(int number);
+  // Writes all of `bytes` to its standard input; closeInput() ends it.
+  bool write(std::string_view bytes);
+  void closeInput();
+  // Waits until its standard error holds `text`.
+  bool waitForError(std::string_view text,
+                    milliseconds timeout = milliseconds(10000));
+  // Waits for the end (killed after 20 s); the exit code, or 128 + the
+  // signal.
+  int finish();
+  // Its standard error so far.
+  const std::string& errors() const { return errors_; }
+
+ private:
+  // Reads what is there within `timeout_ms`; false at the end of the pipe.
+  bool readErrors(int timeout_ms);
+
+  pid_t pid_ = -1;
+  int input_ = -1;
+  int errors_fd_ = -1;
+  std::string errors_;
+};
 
 // Polls `ready` every few milliseconds; false after `timeout`.
 bool waitFor(const std::function<bool()>& ready,
