@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/run/program_info.h"
+#include "core/process/program_info.h"
 #include "plot/tabplot.h"
 
 int main(int argc, char** argv) {
@@ -11,12 +11,9 @@ int main(int argc, char** argv) {
       plot::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (line.action) {
     case plot::Action::kHelp:
-      std::fputs(plot::usageText(), stdout);
-      return 0;
+      return core::writeAnswer(plot::usageText());
     case plot::Action::kVersion:
-      std::printf("tabplot (Microsat telemetry tools) %s\n",
-                  core::suiteVersion());
-      return 0;
+      return core::writeAnswer(core::versionText("tabplot"));
     case plot::Action::kRefuse:
       std::fprintf(stderr, "%s\nTry 'tabplot --help'.\n",
                    line.refusal.message().c_str());

@@ -170,7 +170,9 @@ const char* usageText() {
          "VALTAB, or one without rows; 66 not a regular file; otherwise the "
          "error\n"
          "number of a failed file operation, shown as "
-         "\"I/O error N (meaning): NAME\".\n";
+         "\"I/O error N (meaning): NAME\".\n"
+         "\n"
+         "See man tabplot\n";
 }
 
 CommandLine parseCommandLine(const std::vector<std::string>& args) {

@@ -127,7 +127,7 @@ core::Status pickItem(core::Console& console, PickList& pick_list, int current,
     core::Key key;
     if (!console.readKey(&key)) {
       setCursorVisible(console, true);
-      return core::Status::InputEnded();
+      return core::readEnded(console);
     }
     bool hotkey_hit = false;
     if (key.extended) {

@@ -79,7 +79,7 @@ void showItem(core::Console& console, const PickList& pick_list, bool highlight,
 // Shows items 1..count with `current` highlighted and the title centred on
 // row 1, and lets the user choose. Enter takes the highlighted item; a
 // hotkey takes the first item that has it. The cursor is hidden meanwhile.
-// End of input: InputEnded, *chosen untouched.
+// End of input: InputEnded (after a quit, the own stop), *chosen untouched.
 core::Status pickItem(core::Console& console, PickList& pick_list, int current,
                       int count, std::string_view title, int* chosen);
 

@@ -51,7 +51,7 @@ bool MemoryScreen::readLine(std::string* line, size_t keep) {
 
 bool MemoryScreen::readKey(Key* key) {
   StringKeyInput input(std::string_view(keys_).substr(next_key_));
-  bool got = decodeKey(input, &key_after_cr_, key);
+  bool got = decodeKey(input, &key_state_, key);
   next_key_ = keys_.size() - input.rest().size();
   return got;
 }
@@ -66,6 +66,10 @@ uint8_t MemoryScreen::attributeAt(int row, int column) const {
 void MemoryScreen::putCharacter(char c) {
   transcript_ += c;
   picture_.put(c, attribute_);
+}
+
+Status readEnded(const Console& console) {
+  return console.quit() ? Status::OwnStop() : Status::InputEnded();
 }
 
 ConsoleChoice chooseConsole(const TerminalFacts& facts) {

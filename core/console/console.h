@@ -19,10 +19,10 @@
 // 80 characters and a line end leave an empty row. PlainConsole does not
 // wrap: its lines are as long as the text written.
 //
-// Keys and lines come from one stream of bytes (see core/key_decoder.h for
-// how bytes become keys, including CR LF as one Enter). A line typed at a
-// terminal is edited in place (see core/line_editor.h); a line from a pipe
-// is taken as it comes.
+// Keys and lines come from one stream of bytes (see core/console/key_decoder.h
+// for how bytes become keys, including CR LF as one Enter). A line typed at a
+// terminal is edited in place (see core/console/line_editor.h); a line from a
+// pipe is taken as it comes.
 #ifndef CORE_CONSOLE_CONSOLE_H_
 #define CORE_CONSOLE_CONSOLE_H_
 
@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "core/console/screen_picture.h"
+#include "core/files/status.h"
 
 namespace core {
 
@@ -47,6 +48,13 @@ inline constexpr uint8_t kNormalAttribute = 0x07;
 struct Key {
   bool extended = false;
   uint8_t code = 0;  // the character, or the scan code when extended
+};
+
+// What the key decoder (core/console/key_decoder.h) carries from one key to
+// the next; start with {}.
+struct KeyState {
+  bool after_cr = false;     // the last key was a CR's Enter
+  bool lone_escape = false;  // the last key was an Esc nothing followed
 };
 
 // DOS scan codes of the extended keys the menus use.
@@ -103,6 +111,10 @@ class Console {
   // extended keys; CR and LF both arrive as Enter (13). False at end of
   // input.
   virtual bool readKey(Key* key) = 0;
+  // True once the user has quit at the notice of a window too small (see
+  // makeSystemConsole): the terminal is put back and the quit said, every
+  // read since returns false and nothing more is shown.
+  virtual bool quit() const { return false; }
 
   // Serves what the terminal asked for since the last call: the whole
   // picture again after a resize or after Ctrl-Z and fg, or the notice of a
@@ -165,9 +177,13 @@ ConsoleChoice chooseConsole(const TerminalFacts& facts);
 // descriptors 0 and 1 and the environment; input is standard input. While
 // the notice of a window too small stands (at start, or after the window
 // shrank) a key typed at the terminal does nothing, except Q (or q), which
-// ends the program as at the input prompt: the bell and "User ABORT!", exit
-// code 0.
+// quits as at the input prompt: the bell and "User ABORT!", and quit()
+// holds (already when this returns, for a notice at the start).
 std::unique_ptr<Console> makeSystemConsole();
+
+// What a read that returned false ends the run with: its own stop (exit
+// code 0, no log row) after a quit, else InputEnded.
+Status readEnded(const Console& console);
 
 // In-memory screen for tests.
 class MemoryScreen : public Console {
@@ -220,7 +236,7 @@ class MemoryScreen : public Console {
   size_t next_line_ = 0;
   std::string keys_;
   size_t next_key_ = 0;
-  bool key_after_cr_ = false;
+  KeyState key_state_;
   bool shows_progress_ = false;
   std::string progress_text_;
   std::vector<std::string> progress_shown_;

@@ -12,6 +12,11 @@
 //  - ESC not followed by [ or O is the Esc key (27); the byte behind it
 //    stays for the next key. On a terminal "followed" means within
 //    kFollowUpWaitMs.
+//  - A slow link may split a sequence anywhere: after a lone Esc, a [ or O
+//    that comes within kSequenceWaitMs of the ESC still begins the
+//    sequence, which gives its key after the Esc; once begun, a sequence
+//    waits kSequenceWaitMs for each further byte. So a sequence is never
+//    taken as text or as menu keys.
 //  - Any other sequence after ESC [ or ESC O (parameter bytes up to one
 //    final byte) is taken whole and gives kNoKey, on which no menu acts; so
 //    does a 0 byte at the end of input. A sequence cut off by the end of
@@ -30,15 +35,18 @@ inline constexpr uint8_t kEnter = 13;
 inline constexpr uint8_t kEscape = 27;
 inline constexpr Key kNoKey{true, 0};
 inline constexpr int kFollowUpWaitMs = 50;
+inline constexpr int kSequenceWaitMs = 1000;
+inline constexpr int kWaitForInput = -1;
 
 // Where the decoder takes its bytes from.
 class KeyInput {
  public:
   virtual ~KeyInput() = default;
   // The next byte (0..255) without taking it, or -1 when there is none.
-  // `follow_up` is set when the byte would continue a sequence already
-  // begun: a terminal waits only briefly for it.
-  virtual int peek(bool follow_up) = 0;
+  // At a terminal, a byte that would continue a key is waited for only
+  // `wait_ms`; kWaitForInput waits for the next key as long as it takes.
+  // Other inputs have their bytes in order and wait until one comes.
+  virtual int peek(int wait_ms) = 0;
   virtual void take() = 0;
 };
 
@@ -70,15 +78,15 @@ inline Key finalKey(int intro, int final_byte, std::string_view params) {
   return kNoKey;
 }
 
-inline Key decodeEscape(KeyInput& in) {
+inline bool isIntro(int b) { return b == '[' || b == 'O'; }
+
+// The bytes after ESC and its intro, whose byte is taken.
+inline Key decodeSequence(KeyInput& in, int intro) {
   constexpr size_t kMaxParams = 16;
-  int intro = in.peek(true);
-  if (intro != '[' && intro != 'O') return Key{false, kEscape};
-  in.take();
   // Parameter and intermediate bytes (0x20..0x3F), then one final byte.
   std::string params;
   for (;;) {
-    int b = in.peek(true);
+    int b = in.peek(kSequenceWaitMs);
     if (b < 0x20 || b > 0x7E) return kNoKey;
     in.take();
     if (b >= 0x40) {
@@ -88,32 +96,52 @@ inline Key decodeEscape(KeyInput& in) {
   }
 }
 
+inline Key decodeEscape(KeyInput& in, KeyState* state) {
+  const int intro = in.peek(kFollowUpWaitMs);
+  if (!isIntro(intro)) {
+    state->lone_escape = intro < 0;
+    return Key{false, kEscape};
+  }
+  in.take();
+  return decodeSequence(in, intro);
+}
+
 }  // namespace key_decoder_internal
 
 // Takes the LF of a CR LF whose CR was an Enter; a line read after keys
-// calls it too. `after_cr` carries that rule from one read to the next
-// (start with false).
-inline void dropLineFeedOfEnter(KeyInput& in, bool* after_cr) {
-  if (!*after_cr) return;
-  *after_cr = false;
-  if (in.peek(false) == '\n') in.take();
+// calls it too (a line is no sequence: a lone Esc before it is done).
+inline void dropLineFeedOfEnter(KeyInput& in, KeyState* state) {
+  state->lone_escape = false;
+  if (!state->after_cr) return;
+  state->after_cr = false;
+  if (in.peek(kWaitForInput) == '\n') in.take();
 }
 
 // False when the input has ended before the first byte of a key.
-inline bool decodeKey(KeyInput& in, bool* after_cr, Key* key) {
-  dropLineFeedOfEnter(in, after_cr);
-  int b = in.peek(false);
+inline bool decodeKey(KeyInput& in, KeyState* state, Key* key) {
+  if (state->lone_escape) {
+    // The Esc has waited kFollowUpWaitMs of the time already.
+    const int intro = in.peek(kSequenceWaitMs - kFollowUpWaitMs);
+    state->lone_escape = false;
+    if (key_decoder_internal::isIntro(intro)) {
+      in.take();
+      *key = key_decoder_internal::decodeSequence(in, intro);
+      return true;
+    }
+  }
+  dropLineFeedOfEnter(in, state);
+  int b = in.peek(kWaitForInput);
   if (b < 0) return false;
   in.take();
   if (b == '\r' || b == '\n') {
-    *after_cr = b == '\r';
+    state->after_cr = b == '\r';
     *key = Key{false, kEnter};
   } else if (b == 0) {
-    int scan = in.peek(true);
+    int scan = in.peek(kFollowUpWaitMs);
     if (scan >= 0) in.take();
     *key = Key{true, static_cast<uint8_t>(scan < 0 ? 0 : scan)};
   } else if (b == kEscape) {
-    *key = key_decoder_internal::decodeEscape(in);
+    *key = key_decoder_internal::decodeEscape(in, state);
   } else {
     *key = Key{false, static_cast<uint8_t>(b)};
   }
@@ -124,7 +152,7 @@ inline bool decodeKey(KeyInput& in, bool* after_cr, Key* key) {
 class StringKeyInput : public KeyInput {
  public:
   explicit StringKeyInput(std::string_view bytes) : bytes_(bytes) {}
-  int peek(bool) override {
+  int peek(int) override {
     return bytes_.empty() ? -1 : static_cast<unsigned char>(bytes_.front());
   }
   void take() override { bytes_.remove_prefix(1); }

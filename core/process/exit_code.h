@@ -15,6 +15,9 @@
 #ifndef CORE_PROCESS_EXIT_CODE_H_
 #define CORE_PROCESS_EXIT_CODE_H_
 
+#include <string>
+#include <string_view>
+
 namespace core::exit_code {
 
 inline constexpr int kOk = 0;
@@ -26,6 +29,14 @@ inline constexpr int kNoHost = 68;        // a host name that does not resolve
 inline constexpr int kUnavailable = 69;   // a service that cannot be reached
 inline constexpr int kTempFail = 75;      // try again later (a timeout)
 inline constexpr int kNoPermission = 77;  // refused: a password, a role
+
+// The code of a failed file operation: its errno, or EIO (5) where that
+// is 0 (which would read as success) or beyond what an exit code holds.
+constexpr int fileError(int error_number) {
+  return error_number > 0 && error_number < 256 ? error_number : 5;
+}
+// Its one line: "I/O error N (meaning): NAME", N as fileError gives it.
+std::string ioErrorLine(int error_number, std::string_view name);
 
 // The code of a run that signal `signal_number` ended.
 constexpr int signalled(int signal_number) { return 128 + signal_number; }

@@ -1,7 +1,8 @@
 // The body of every program's main, so that each main is its texts and one
 // call: --help and --version answered first (nothing else is touched then),
-// then the console and the log name made, the run made, and its Status
-// turned into the line shown and the exit code.
+// then the process guard installed with the removal of unfinished files,
+// the console and the log name made, the run made, and its Status turned
+// into the line shown and the exit code.
 #ifndef CORE_RUN_PROGRAM_MAIN_H_
 #define CORE_RUN_PROGRAM_MAIN_H_
 
@@ -9,7 +10,7 @@
 #include <vector>
 
 #include "core/files/status.h"
-#include "core/run/program_info.h"
+#include "core/process/program_info.h"
 
 namespace core {
 

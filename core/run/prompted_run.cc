@@ -52,7 +52,7 @@ Status promptInputFile(Console& console, InputFile* input) {
   for (;;) {
     console.write("Input File Name:   ");
     if (!console.readLine(&input->typed, kFileNameLength)) {
-      return Status::InputEnded();
+      return readEnded(console);
     }
     if (input->typed == "Q" || input->typed == "q") {
       console.bell();
@@ -72,7 +72,7 @@ Status promptOutputFile(Console& console, const InputFile& input,
                         std::string* output) {
   for (;;) {
     console.write("Output File Name:  ");
-    if (!console.readLine(output, kFileNameLength)) return Status::InputEnded();
+    if (!console.readLine(output, kFileNameLength)) return readEnded(console);
     std::string existing;
     if (!findFirstFile(*output, &existing)) return Status::Ok();
     console.clearScreen();

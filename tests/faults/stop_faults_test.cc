@@ -21,6 +21,8 @@
 #include "core/capture/capture_stream.h"
 #include "core/capture/frame_header.h"
 #include "core/console/console.h"
+#include "core/files/unfinished_files.h"
+#include "core/process/process_guard.h"
 #include "sift/wod_filing.h"
 #include "tests/faults/fault_support.h"
 #include "tests/support/test_dirs.h"
@@ -169,7 +171,7 @@ class CopySignalTest : public ::testing::TestWithParam<int> {};
 // ORBSIFT's copy of a capture, stopped by a signal while its scratch copy
 // stands in WOD/PACSAT: the program ends by the signal and the scratch copy
 // is gone. The filing runs in a child of this process, on the console and
-// the signal handling of a running program.
+// the process guard of a running program.
 TEST_P(CopySignalTest, RemovesTheScratchCopy) {
   noCoreFiles();
   ScopedTempDir dir;
@@ -185,6 +187,7 @@ TEST_P(CopySignalTest, RemovesTheScratchCopy) {
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, STDOUT_FILENO);
     if (chdir(dir.path().c_str()) != 0) _exit(2);
+    core::process::addCleanupHook(core::removeUnfinishedFiles);
     std::unique_ptr<core::Console> console = core::makeSystemConsole();
     core::CaptureStream stream(core::kShortHeaderCapacity);
     stream.open(std::make_unique<SignalledSource>(capture, GetParam()));

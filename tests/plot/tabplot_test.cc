@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/run/program_info.h"
+#include "core/process/program_info.h"
 #include "plot/svg_chart.h"
 #include "tests/support/test_dirs.h"
 #include "tools/capture_builder.h"

@@ -9,7 +9,8 @@
 //   progress=TEXT                            show TEXT on row 25 (empty:
 //                                            give the row back)
 //   exit=N                                   std::exit(N) at once
-// End of input at a read writes "key=end" or "line=end" and exits with 1.
+// End of input at a read writes "key=end" or "line=end" and exits with 1;
+// a quit at the notice of a window too small exits with 0.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
       console->write(value);
     } else if (step == "key" || step == "keys") {
       if (!readKeys(*console, step == "key" ? 1 : std::atoi(number.c_str()))) {
-        return 1;
+        return console->quit() ? 0 : 1;
       }
     } else if (step == "line") {
       std::string line;
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
                               : std::strtoul(number.c_str(), nullptr, 10);
       if (!console->readLine(&line, keep)) {
         console->writeLine("line=end");
-        return 1;
+        return console->quit() ? 0 : 1;
       }
       console->writeLine("line=[" + line + "]");
     } else if (step == "progress") {

@@ -1,9 +1,11 @@
 // The programs at a terminal as people meet it: a window too small for the
-// picture, Ctrl-Z and fg in a menu, a resize in a menu, a long run.
+// picture, Ctrl-Z and fg in a menu, a resize in a menu, a long run, Ctrl-C
+// while Ctrl-S holds the output.
 #include <signal.h>
 #include <termios.h>
 
 #include <cctype>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -315,6 +317,57 @@ TEST(LongRunTest, ProgressOnRow25AtATerminalOnly) {
     EXPECT_EQ(long_run.cursorRow(), short_run.cursorRow());
     EXPECT_EQ(long_run.cursorColumn(), short_run.cursorColumn());
     EXPECT_EQ(tables[true], tables[false]);
+  }
+}
+
+// Ctrl-S stops the output of a walk that reports damage all along, so the
+// program waits in a write to the terminal. A signal then ends it at once:
+// the table it made is removed, the terminal's modes come back and the
+// reset is given up, not waited for until Ctrl-Q. (Typed at the terminal,
+// Ctrl-C also lets the output go on, as Linux restarts it for a signal
+// key; a signal from elsewhere does not.)
+TEST(StoppedOutputTest, ASignalEndsARunWhoseOutputCtrlSHolds) {
+  const termios fresh = test_support::freshTerminalModes();
+  ScopedTempDir dir;
+  {
+    capture_builder::CaptureBuilder capture;
+    for (int i = 0; i < 200000; ++i) {
+      capture.illegalCallSign("TLM", "PACSAT", "x");
+    }
+    test_support::writeFile(dir.file("BAD.RAW"), capture.take());
+  }
+  const struct {
+    const char* name;
+    int signal_number;  // sent by kill; 0: Ctrl-C typed
+  } kCases[] = {
+      {"kill -INT", SIGINT},   {"kill -TERM", SIGTERM}, {"kill -HUP", SIGHUP},
+      {"kill -QUIT", SIGQUIT}, {"Ctrl-C typed", 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PtyRun run(flagdump(), {}, dir.path());
+    ASSERT_TRUE(run.waitFor("Input File Name:   ")) << run.output();
+    run.send("BAD.RAW\rOUT.TXT\r");
+    ASSERT_TRUE(run.waitFor("Illegal Call Sign Error Logged"));
+    ASSERT_TRUE(test_support::fileExists(dir.file("OUT.TXT")));
+    run.send("\x13");  // Ctrl-S
+    // Whatever was on its way is read; then nothing more comes.
+    size_t seen = 0;
+    int quiet_polls = 0;
+    ASSERT_TRUE(run.waitFor([&](const std::string& output) {
+      quiet_polls = output.size() == seen ? quiet_polls + 1 : 0;
+      seen = output.size();
+      return quiet_polls >= 20;
+    }));
+    if (c.signal_number != 0) {
+      run.signal(c.signal_number);
+    } else {
+      run.send("\x03");
+    }
+    const int signal_number = c.signal_number != 0 ? c.signal_number : SIGINT;
+    EXPECT_EQ(run.wait(std::chrono::seconds(5)), 128 + signal_number);
+    EXPECT_FALSE(test_support::fileExists(dir.file("OUT.TXT")));
+    test_support::expectSameModes(run.terminalModes(), fresh);
   }
 }
 

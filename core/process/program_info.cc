@@ -1,7 +1,10 @@
-#include "core/run/program_info.h"
+#include "core/process/program_info.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string_view>
+
+#include "core/process/exit_code.h"
 
 namespace core {
 namespace {
@@ -57,17 +60,25 @@ std::string helpText(const ProgramInfo& info) {
           (info.prompts
                ? "; 1 when standard input ends at a prompt or in a menu."
                : "."));
-  text += "\n" + wrapped("", name +
-                                 " --version shows the version. The "
-                                 "README.md at the top of the suite's source "
-                                 "tree tells more: the screens, the files "
-                                 "and scripted use.");
-  return text;
+  text += "\n" + wrapped("", name + " --version shows the version.");
+  return text + "See man " + name + "\n";
 }
 
-std::string versionText(const ProgramInfo& info) {
-  return std::string(info.name) + " (Microsat telemetry tools) " +
-         suiteVersion() + "\n";
+std::string versionText(std::string_view name) {
+  return std::string(name) + " (Microsat telemetry tools) " + suiteVersion() +
+         "\n";
+}
+
+int writeAnswer(std::string_view answer) {
+  errno = 0;
+  const bool whole =
+      std::fwrite(answer.data(), 1, answer.size(), stdout) == answer.size();
+  if (std::fflush(stdout) == 0 && whole) return exit_code::kOk;
+  const int error_number = errno;
+  const std::string line =
+      exit_code::ioErrorLine(error_number, "standard output") + "\n";
+  std::fputs(line.c_str(), stderr);
+  return exit_code::fileError(error_number);
 }
 
 std::optional<int> answerInfoRequest(const ProgramInfo& info, int argc,
@@ -78,13 +89,11 @@ std::optional<int> answerInfoRequest(const ProgramInfo& info, int argc,
   if (first == "--help" || first == "-h" || first == "/?") {
     answer = helpText(info);
   } else if (first == "--version") {
-    answer = versionText(info);
+    answer = versionText(info.name);
   } else {
     return std::nullopt;
   }
-  std::fwrite(answer.data(), 1, answer.size(), stdout);
-  std::fflush(stdout);
-  return 0;
+  return writeAnswer(answer);
 }
 
 }  // namespace core

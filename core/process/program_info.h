@@ -1,12 +1,17 @@
 // The answers every program gives before it does anything else: its usage
 // for --help, -h or /?, and its version for --version, as the first
 // argument. Either goes to standard output, and the program then ends with
-// exit code 0 without touching the screen, the terminal or any file.
-#ifndef CORE_RUN_PROGRAM_INFO_H_
-#define CORE_RUN_PROGRAM_INFO_H_
+// exit code 0 without touching the screen, the terminal or any file. An
+// answer that cannot be written whole (standard output on a full disk, or
+// /dev/full) is said in one line on standard error, "I/O error 28 (No
+// space left on device): standard output", and the exit code is that
+// error number.
+#ifndef CORE_PROCESS_PROGRAM_INFO_H_
+#define CORE_PROCESS_PROGRAM_INFO_H_
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace core {
 
@@ -35,8 +40,14 @@ inline constexpr char kReadsCaptureAndCoefficients[] =
 // The suite's version: one place, the build's project version.
 const char* suiteVersion();
 
+// The help ends with the line "See man NAME".
 std::string helpText(const ProgramInfo& info);
-std::string versionText(const ProgramInfo& info);
+// "NAME (Microsat telemetry tools) VERSION" and a line end.
+std::string versionText(std::string_view name);
+
+// Writes an answer to standard output and gives the exit code: 0, or the
+// error number of the failed write after its line on standard error.
+int writeAnswer(std::string_view answer);
 
 // When the first argument asks for help or the version: writes the answer
 // and gives the exit code. Nothing otherwise (every other argument, or
@@ -46,4 +57,4 @@ std::optional<int> answerInfoRequest(const ProgramInfo& info, int argc,
 
 }  // namespace core
 
-#endif  // CORE_RUN_PROGRAM_INFO_H_
+#endif  // CORE_PROCESS_PROGRAM_INFO_H_

@@ -1,6 +1,8 @@
 // --help, -h, /? and --version as the first argument of every program: the
-// answer on standard output, exit code 0, and nothing else touched.
-#include "core/run/program_info.h"
+// answer on standard output, exit code 0, and nothing else touched; an
+// answer that cannot be written is one line on standard error and the
+// error number.
+#include "core/process/program_info.h"
 
 #include <string>
 #include <vector>
@@ -15,6 +17,8 @@ using test_support::ScopedTempDir;
 
 const char* const kPrograms[] = {"orbtab", "valtab", "flagdump", "retitle",
                                  "orbsift"};
+const char* const kAllPrograms[] = {"orbtab",  "valtab",  "flagdump",
+                                    "retitle", "orbsift", "tabplot"};
 
 // A directory in which every program would find work: a capture that
 // RETITLE would rename and an archive-named one that ORBSIFT would file.
@@ -46,14 +50,43 @@ TEST(ProgramInfoTest, AnswersOnStandardOutputAndTouchesNothing) {
       } else {
         EXPECT_EQ(run.output.rfind("Usage: " + std::string(program), 0), 0u)
             << run.output;
-        EXPECT_NE(run.output.find("README.md"), std::string::npos);
         EXPECT_NE(run.output.find("Exit codes:"), std::string::npos);
+        EXPECT_TRUE(
+            run.output.ends_with(".\nSee man " + std::string(program) + "\n"))
+            << run.output;
       }
       EXPECT_EQ(test_support::listDir(dir.path()), before);
     }
   }
   EXPECT_EQ(test_support::readFile(dir.file("PA920419.RAW")),
             test_support::readExample("PA920419.RAW"));
+}
+
+TEST(ProgramInfoTest, AnAnswerThatCannotBeWrittenFails) {
+  if (!test_support::fileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ScopedTempDir dir;
+  for (const char* program : kAllPrograms) {
+    for (const char* argument : {"--help", "--version"}) {
+      SCOPED_TRACE(std::string(program) + " " + argument);
+      test_support::RunResult run = test_support::runProgram(
+          "/bin/sh",
+          {"-c", "exec \"$0\" \"$1\" >/dev/full",
+           test_support::binaryPath(program), argument},
+          "", dir.path());
+      EXPECT_EQ(run.exit_code, 28);
+      EXPECT_EQ(run.output,
+                "I/O error 28 (No space left on device): standard output\n");
+    }
+  }
+  EXPECT_TRUE(test_support::listDir(dir.path()).empty());
+}
+
+TEST(ProgramInfoTest, TabplotEndsItsHelpWithTheManPage) {
+  ScopedTempDir dir;
+  test_support::RunResult run = test_support::runProgram(
+      test_support::binaryPath("tabplot"), {"--help"}, "", dir.path());
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(run.output.ends_with(".\n\nSee man tabplot\n")) << run.output;
 }
 
 // At a terminal too: no screen cleared, no mode changed.
