@@ -11,6 +11,7 @@
 
 #include "core/files/status.h"
 #include "core/process/exit_code.h"
+#include "core/process/program_info.h"
 #include "recorder/clock.h"
 #include "recorder/recorder.h"
 #include "recorder/signals.h"
@@ -21,17 +22,6 @@ namespace {
 void printRefusal(const Refusal& refusal) {
   std::fprintf(stderr, "kissrec: %s [%d]\n", refusal.message.c_str(),
                refusal.exit_code);
-}
-
-// --help and --version check their write: a full disk is a failure.
-int answer(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    const core::Status status = core::Status::IoError(errno, "standard output");
-    std::fprintf(stderr, "kissrec: %s\n", status.message().c_str());
-    return status.exitCode();
-  }
-  return core::exit_code::kOk;
 }
 
 }  // namespace
@@ -90,10 +80,9 @@ int kissrecMain(int argc, char** argv) {
       parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (line.action) {
     case CommandLine::Action::kHelp:
-      return answer(usageText());
+      return core::writeAnswer(usageText());
     case CommandLine::Action::kVersion:
-      return answer(std::string("kissrec (Microsat telemetry tools) ") +
-                    TELEMETRY_VERSION + "\n");
+      return core::writeAnswer(core::versionText("kissrec"));
     case CommandLine::Action::kRefuse:
       printRefusal(Refusal{line.exit_code, line.refusal});
       return line.exit_code;
@@ -110,12 +99,14 @@ int kissrecMain(int argc, char** argv) {
     printRefusal(*refusal);
     return refusal->exit_code;
   }
-  setup.control_fd = installSignalPipe();
-  if (setup.control_fd < 0) {
-    const core::Status status = core::Status::IoError(errno, "signal pipe");
-    std::fprintf(stderr, "kissrec: %s\n", status.message().c_str());
-    return status.exitCode();
+  ProcessSignals signals;
+  if (!signals.install()) {
+    const int error = errno;
+    std::fprintf(stderr, "kissrec: %s\n",
+                 core::exit_code::ioErrorLine(error, "signal pipe").c_str());
+    return core::exit_code::fileError(error);
   }
+  setup.signals = &signals;
   RealClock clock;
   setup.clock = &clock;
   setup.directory = options.directory;

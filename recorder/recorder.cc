@@ -270,7 +270,7 @@ int Recorder::run() {
 
     pollfd fds[3] = {};
     nfds_t count = 0;
-    fds[count++] = {setup_.control_fd, POLLIN, 0};
+    fds[count++] = {setup_.signals->descriptor(), POLLIN, 0};
     const int wake_fd = clock.wakeFd();
     const nfds_t wake_slot = count;
     if (wake_fd >= 0) fds[count++] = {wake_fd, POLLIN, 0};
@@ -295,18 +295,15 @@ int Recorder::run() {
     now = clock.monotonicMs();
 
     if ((fds[0].revents & POLLIN) != 0) {
-      unsigned char signals[64];
-      const ssize_t got = ::read(setup_.control_fd, signals, sizeof signals);
-      for (ssize_t i = 0; i < got; ++i) {
-        const int number = signals[i];
-        if (number == SIGHUP) {
-          say("SIGHUP: the pass ends, the next frame begins a new one");
-          if (!endPass("SIGHUP")) return exit_code_;
-        } else {
-          say(signalName(number) + ": closing the pass and stopping");
-          endPass("the stop");
-          return exit_code_;
-        }
+      const SignalRequests requests = setup_.signals->take();
+      if (requests.new_pass) {
+        say("SIGHUP: the pass ends, the next frame begins a new one");
+        if (!endPass("SIGHUP")) return exit_code_;
+      }
+      if (requests.stop != 0) {
+        say(signalName(requests.stop) + ": closing the pass and stopping");
+        endPass("the stop");
+        return exit_code_;
       }
     }
     if (wake_fd >= 0 && (fds[wake_slot].revents & POLLIN) != 0) {

@@ -17,6 +17,7 @@
 #include "recorder/clock.h"
 #include "recorder/frame_sink.h"
 #include "recorder/kiss_deframer.h"
+#include "recorder/signals.h"
 #include "recorder/tnc_link.h"
 
 namespace recorder {
@@ -26,9 +27,8 @@ struct RecorderSetup {
   std::string directory = ".";
   int64_t gap_ms = 3 * 60 * 1000;
   Clock* clock = nullptr;
-  // Read end of the control pipe: each byte is a signal number. SIGHUP
-  // ends the pass; SIGINT and SIGTERM end the pass and the run.
-  int control_fd = -1;
+  // SIGHUP ends the pass; SIGINT and SIGTERM end the pass and the run.
+  SignalSource* signals = nullptr;
   // Receives each line for standard error, without its newline.
   std::function<void(const std::string&)> log;
   // Sinks after the capture file, such as the archive.
@@ -47,8 +47,8 @@ class Recorder {
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 
-  // Records until SIGINT or SIGTERM comes through the control pipe (exit
-  // code 0) or a file operation fails (its errno, after one line).
+  // Records until SIGINT or SIGTERM comes (exit code 0) or a file operation
+  // fails (its errno, after one line).
   int run();
 
  private:

@@ -28,16 +28,23 @@ bool installed(const char* program) {
   return access((std::string("/usr/bin/") + program).c_str(), X_OK) == 0;
 }
 
+// direwolf takes KISS ports up to 49151 only, below the kernel's range of
+// ephemeral ports: one that binds now, from a start that differs per run.
 int freeLoopbackPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
+  for (int tries = 0, port = 20000 + getpid() % 20000; tries < 1000;
+       ++tries, port = port == 49151 ? 20000 : port + 1) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const bool free =
+        bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    if (free) return port;
+  }
+  ADD_FAILURE() << "no free port for direwolf";
+  return 0;
 }
 
 // One TLM frame: its time and its (channel, value) pairs; the last value

@@ -52,8 +52,7 @@ TEST(KissrecTest, HelpAndVersionCheckTheirWrites) {
     });
     EXPECT_EQ(full.finish(), 28) << request;
     EXPECT_EQ(full.errors(),
-              "kissrec: I/O error 28 (No space left on device): standard "
-              "output\n");
+              "I/O error 28 (No space left on device): standard output\n");
   }
 }
 

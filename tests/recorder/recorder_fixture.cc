@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "gtest/gtest.h"
@@ -26,6 +27,36 @@ void FakeClock::advance(int64_t ms) {
   ms_ += ms;
   const uint64_t one = 1;
   [[maybe_unused]] const ssize_t done = write(wake_, &one, sizeof one);
+}
+
+PipeSignals::PipeSignals() {
+  if (pipe2(ends_, O_CLOEXEC | O_NONBLOCK) != 0) ADD_FAILURE() << "pipe";
+}
+
+PipeSignals::~PipeSignals() {
+  close(ends_[0]);
+  close(ends_[1]);
+}
+
+void PipeSignals::send(int number) {
+  const auto byte = static_cast<unsigned char>(number);
+  [[maybe_unused]] const ssize_t done = write(ends_[1], &byte, 1);
+}
+
+recorder::SignalRequests PipeSignals::take() {
+  recorder::SignalRequests requests;
+  unsigned char bytes[64];
+  ssize_t got = 0;
+  while ((got = read(ends_[0], bytes, sizeof bytes)) > 0) {
+    for (ssize_t i = 0; i < got; ++i) {
+      if (bytes[i] == SIGHUP) {
+        requests.new_pass = true;
+      } else {
+        requests.stop = bytes[i];
+      }
+    }
+  }
+  return requests;
 }
 
 FakeTnc::FakeTnc(int port) {
@@ -77,13 +108,12 @@ RecorderRun::RecorderRun(recorder::TncTarget target,
                          const std::string& directory, recorder::Clock* clock,
                          int64_t gap_ms,
                          std::vector<recorder::FrameSink*> more_sinks) {
-  if (pipe2(control_, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe";
   recorder::RecorderSetup setup;
   setup.target = std::move(target);
   setup.directory = directory;
   setup.gap_ms = gap_ms;
   setup.clock = clock;
-  setup.control_fd = control_[0];
+  setup.signals = &signals_;
   setup.more_sinks = std::move(more_sinks);
   setup.log = [this](const std::string& line) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -101,14 +131,9 @@ RecorderRun::RecorderRun(recorder::TncTarget target,
 
 RecorderRun::~RecorderRun() {
   if (thread_.joinable()) stop();
-  close(control_[0]);
-  close(control_[1]);
 }
 
-void RecorderRun::signal(int number) {
-  const auto byte = static_cast<unsigned char>(number);
-  [[maybe_unused]] const ssize_t done = write(control_[1], &byte, 1);
-}
+void RecorderRun::signal(int number) { signals_.send(number); }
 
 int RecorderRun::stop() {
   if (!finished_) signal(SIGTERM);

@@ -42,6 +42,19 @@ class FakeClock : public recorder::Clock {
   int wake_ = -1;
 };
 
+// Signals sent by the test: each byte down a pipe is a signal number.
+class PipeSignals : public recorder::SignalSource {
+ public:
+  PipeSignals();
+  ~PipeSignals() override;
+  void send(int number);
+  int descriptor() const override { return ends_[0]; }
+  recorder::SignalRequests take() override;
+
+ private:
+  int ends_[2] = {-1, -1};
+};
+
 // A TNC on 127.0.0.1 that takes one connection at a time.
 class FakeTnc {
  public:
@@ -70,7 +83,7 @@ class RecorderRun {
               recorder::Clock* clock, int64_t gap_ms = 3 * 60 * 1000,
               std::vector<recorder::FrameSink*> more_sinks = {});
   ~RecorderRun();
-  // Sends a signal's byte through the control pipe.
+  // As if the process had received signal `number`.
   void signal(int number);
   int stop();  // SIGTERM, then the exit code
   // The log lines so far.
@@ -85,7 +98,7 @@ class RecorderRun {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::string> lines_;
-  int control_[2] = {-1, -1};
+  PipeSignals signals_;
   std::atomic<bool> finished_{false};
   int exit_code_ = -1;
   std::thread thread_;
