@@ -41,6 +41,12 @@ std::string labelOf(const core::CoefficientTable& coefficients, int line) {
 
 }  // namespace
 
+std::string allChannelsItemText(const core::CoefficientTable& coefficients,
+                                int line) {
+  return cutToMenuText(
+      core::tidyLabel(kPickMarker + labelOf(coefficients, line)));
+}
+
 MenuItem channelItemPosition(int i, int count) {
   MenuItem item;
   int j = i;
@@ -82,8 +88,7 @@ core::Status chooseProcessingOption(core::Console& console, PickList& pick_list,
   selection->selection_count = static_cast<int16_t>(lines);
   for (int k = 1; k <= lines; ++k) {
     selection->selected[k] = static_cast<int16_t>(k);
-    items[k].text = cutToMenuText(
-        core::tidyLabel(kPickMarker + labelOf(coefficients, k - 1)));
+    items[k].text = allChannelsItemText(coefficients, k - 1);
   }
   return endMenuScreen(console, start_attribute, core::Status::Ok());
 }

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/files/status.h"
@@ -36,6 +37,11 @@ struct ChannelSelection {
   std::array<int16_t, kMenuCapacity + 1> selected{};
   int16_t selection_count = 0;
 };
+
+// The item text of coefficient line `line` in an all-channels run: the
+// text its column title is made from.
+std::string allChannelsItemText(const core::CoefficientTable& coefficients,
+                                int line);
 
 // The screen position of item i of the channel menu in a list of `count`.
 MenuItem channelItemPosition(int i, int count);

@@ -43,6 +43,8 @@ void readTlmBody(core::CaptureStream& stream, core::DamageReporter& reporter,
         (two >> 8 & 0xFF) != core::kFesc && (two >> 24) != core::kFesc) {
       frame.raw_value[two & 0xFF] = static_cast<uint8_t>(two >> 8);
       frame.raw_value[two >> 16 & 0xFF] = static_cast<uint8_t>(two >> 24);
+      frame.carried[(two & 0xFF) >> 6] |= uint64_t{1} << (two & 63);
+      frame.carried[(two >> 16 & 0xFF) >> 6] |= uint64_t{1} << (two >> 16 & 63);
       p += 4;
       if (*p == core::kFend) break;
       continue;
@@ -56,6 +58,7 @@ void readTlmBody(core::CaptureStream& stream, core::DamageReporter& reporter,
       reporter.report(core::Damage::kCorruptData);
     } else {
       frame.raw_value[channel] = value;
+      frame.carried[channel >> 6] |= uint64_t{1} << (channel & 63);
     }
     if (++p >= bytes.limit) return stopped();
     if (*p == core::kFend) break;

@@ -34,6 +34,12 @@ struct TlmFrame {
   // what a coefficient line beyond channel 70 reads.
   std::array<uint8_t, kTlmChannels + 1> raw_value{};
   int32_t seconds = 0;  // its time (the table shows the time of day)
+  // Bit c set when the frame carried channel c (0..70), for the archive's
+  // empty cells; the table shows 0 for a channel not carried.
+  std::array<uint64_t, 2> carried{};
+  bool carries(int channel) const {
+    return (carried[channel >> 6] >> (channel & 63) & 1) != 0;
+  }
 };
 
 // Sees each TLM frame as it completes.

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tools/seeded_random.h"
+
 namespace capture_builder {
 
 namespace {
@@ -13,27 +15,6 @@ constexpr char kFesc = '\xDB';
 constexpr char kControlUi = '\x03';
 constexpr char kPidNoLayer3 = '\xF0';
 constexpr size_t kChunkBytes = 65536;
-
-// splitmix64: the same bytes for the same seed on every compiler, which
-// the <random> distributions do not promise.
-class Random {
- public:
-  explicit Random(uint64_t seed) : state_(seed) {}
-  uint64_t next() {
-    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  uint32_t below(uint32_t n) { return static_cast<uint32_t>(next() % n); }
-  int between(int lo, int hi) {
-    return lo + static_cast<int>(below(hi - lo + 1));
-  }
-  bool oneIn(uint32_t n) { return below(n) == 0; }
-
- private:
-  uint64_t state_;
-};
 
 // Raw counts of PACSAT channels 00..17 on a quiet pass in the sun.
 constexpr uint8_t kPacsatNominal[24] = {

@@ -4,12 +4,16 @@
 //   make_capture wod --records N [--channels K] [--seed N] OUT
 //   make_capture tlm --frames N [--seed N] OUT
 //   make_capture passes --files N DIR
+//   make_capture mission --days D --stations S --seed N [--conflicts K]
+//                        [--frames-per-day F] DIR
 //
 // Prints what went into the capture on stdout; exit 2 on bad arguments,
 // 1 when the file cannot be written. `passes` writes N small captures into
 // the existing directory DIR, P0000000.RAW on: each a TLM, a WODCH and a
 // WOD frame of PACSAT, the TLM frame a minute after the one before (from
 // 1 January 1992), so that every capture gets an archive name of its own.
+// `mission` writes the captures of several stations into DIR, which must
+// be missing or empty, and prints the counts an archive of them must have.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +22,7 @@
 #include <string>
 
 #include "tools/capture_builder.h"
+#include "tools/mission_builder.h"
 
 namespace {
 
@@ -32,6 +37,9 @@ int usage(const char* why) {
                "[--seed N] OUT\n"
                "       make_capture tlm --frames N [--seed N] OUT\n"
                "       make_capture passes --files N DIR\n"
+               "       make_capture mission --days D --stations 1..32 "
+               "--seed N [--conflicts K]\n"
+               "                            [--frames-per-day F] DIR\n"
                "  M may have decimals; a megabyte is 1048576 bytes.\n");
   return kExitUsage;
 }
@@ -90,6 +98,27 @@ int writePasses(uint64_t files, const std::string& dir) {
     }
   }
   std::printf("%s: %llu captures\n", dir.c_str(), (unsigned long long)files);
+  return 0;
+}
+
+int writeMission(const capture_builder::MissionOptions& options,
+                 const std::string& dir) {
+  capture_builder::MissionReport report;
+  std::string err;
+  if (!capture_builder::writeMission(options, dir, &report, &err)) {
+    std::fprintf(stderr, "make_capture: cannot write %s\n", err.c_str());
+    return kExitWriteFailed;
+  }
+  if (report.conflicts_missing > 0)
+    std::fprintf(stderr,
+                 "make_capture: %llu conflicts not placed: too few frames\n",
+                 (unsigned long long)report.conflicts_missing);
+  if (report.density_capped)
+    std::fprintf(stderr,
+                 "make_capture: the downlink sends a TLM frame a second at "
+                 "most: fewer frames a day than asked\n");
+  std::fputs(capture_builder::missionReportText(options, report).c_str(),
+             stdout);
   return 0;
 }
 
@@ -181,6 +210,27 @@ int main(int argc, char** argv) {
     if (!options.empty())
       return usage(("unknown option " + options.begin()->first).c_str());
     return writePasses(files, out);
+  } else if (mode == "mission") {
+    capture_builder::MissionOptions m;
+    uint64_t days = 0, stations = 0;
+    if (!take("--days", true, 0, &days) || days < 1 || days > 10000)
+      return usage("mission needs --days D (1 to 10000)");
+    if (!take("--stations", true, 0, &stations) || stations < 1 ||
+        stations > capture_builder::kMaxMissionStations)
+      return usage("mission needs --stations S (1 to 32)");
+    if (!take("--seed", true, 0, &m.seed))
+      return usage("mission needs --seed N (a whole number)");
+    if (!take("--conflicts", false, 0, &m.conflicts) ||
+        m.conflicts > 1000000000)
+      return usage("--conflicts takes a whole number up to 1000000000");
+    if (!take("--frames-per-day", false, 0, &m.frames_per_day) ||
+        m.frames_per_day > 1000000000)
+      return usage("--frames-per-day takes a whole number up to 1000000000");
+    if (!options.empty())
+      return usage(("unknown option " + options.begin()->first).c_str());
+    m.days = static_cast<int>(days);
+    m.stations = static_cast<int>(stations);
+    return writeMission(m, out);
   } else {
     return usage(("unknown kind " + mode).c_str());
   }

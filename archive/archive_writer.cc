@@ -1,0 +1,265 @@
+#include "archive/archive_writer.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "archive/stop_signals.h"
+#include "core/process/exit_code.h"
+
+namespace archive {
+namespace {
+
+Outcome satelliteOf(Store& store, const std::string& name, int64_t* id) {
+  std::optional<int64_t> found;
+  Outcome outcome = store.satelliteId(name, true, &found);
+  if (outcome.ok()) *id = *found;
+  return outcome;
+}
+
+}  // namespace
+
+Outcome ArchiveWriter::writeFile(const ReceptionRow& reception,
+                                 FileFrames& frames, bool* known,
+                                 WriteCounts* counts) {
+  *known = false;
+  Outcome outcome = store_.begin();
+  if (!outcome.ok()) return outcome;
+  auto fail = [&](Outcome failed) {
+    store_.rollback();
+    return failed;
+  };
+  outcome = store_.findReception(reception.content, known);
+  if (!outcome.ok()) return fail(outcome);
+  if (*known) {
+    store_.rollback();
+    return Outcome::Ok();
+  }
+  ReceptionRow row = reception;
+  int64_t id = 0;
+  outcome = store_.addReception(row, &id);
+  if (!outcome.ok()) return fail(outcome);
+  outcome = addFrames(id, row, frames, counts);
+  if (!outcome.ok()) return fail(outcome);
+  // A stop that came while no statement ran: the file is not to be in.
+  if (StopSignals::pending() != 0) {
+    return fail(Outcome::Fail(
+        core::exit_code::signalled(StopSignals::pending()), std::string()));
+  }
+  return store_.commit();
+}
+
+Outcome ArchiveWriter::addFrames(int64_t reception_id, ReceptionRow& reception,
+                                 FileFrames& frames, WriteCounts* counts) {
+  WriteCounts file;
+  Outcome outcome;
+  // Every list the file carried; the satellites that got one may have raw
+  // WOD frames waiting for it.
+  std::map<int64_t, std::pair<int64_t, std::vector<int>>> arrived;
+  for (const ChannelListSeen& list : frames.lists) {
+    int64_t satellite = 0;
+    outcome = satelliteOf(store_, list.satellite, &satellite);
+    if (!outcome.ok()) return outcome;
+    int64_t list_id = 0;
+    outcome =
+        store_.channelListId(satellite, list.ids, frames.latest_time, &list_id);
+    if (!outcome.ok()) return outcome;
+    arrived.try_emplace(satellite, list_id, list.ids);
+  }
+  if (frames.wod_list) {
+    int64_t satellite = 0;
+    outcome = satelliteOf(store_, frames.wod_list->satellite, &satellite);
+    if (!outcome.ok()) return outcome;
+    int64_t list_id = 0;
+    outcome = store_.channelListId(satellite, frames.wod_list->ids,
+                                   frames.latest_time, &list_id);
+    if (!outcome.ok()) return outcome;
+    for (auto& [key, set] : frames.records) {
+      if (key.kind == Kind::kWod) set.setList(static_cast<uint32_t>(list_id));
+    }
+  }
+
+  // WOD frames without a list of their file: the satellite's latest list
+  // reads them, or they wait raw for one.
+  std::map<std::string, std::vector<RawWodFrame>> raw_by_satellite;
+  for (RawWodFrame& frame : frames.raw_wod) {
+    raw_by_satellite[frame.satellite].push_back(std::move(frame));
+  }
+  frames.raw_wod.clear();
+  for (auto& [name, raw] : raw_by_satellite) {
+    int64_t satellite = 0;
+    outcome = satelliteOf(store_, name, &satellite);
+    if (!outcome.ok()) return outcome;
+    std::optional<ChannelListRow> latest;
+    outcome = store_.latestChannelList(satellite, &latest);
+    if (!outcome.ok()) return outcome;
+    if (!latest) {
+      for (const RawWodFrame& frame : raw) {
+        outcome = store_.addPendingWod(satellite, reception_id, frame.bytes);
+        if (!outcome.ok()) return outcome;
+      }
+      file.raw_wod += raw.size();
+      continue;
+    }
+    std::map<std::string, RecordSet> decoded;
+    decodeRawWod(raw, latest->ids, static_cast<uint32_t>(latest->id), &decoded);
+    for (auto& [satellite_name, set] : decoded) {
+      RecordSet& into =
+          frames.records[SatelliteKind{satellite_name, Kind::kWod}];
+      for (size_t i = 0; i < set.size(); ++i) {
+        const Record r = set.at(i);
+        into.add(r.time, r.list, r.bytes);
+      }
+      into.sortByKey();
+    }
+  }
+  // Raw frames of earlier files that a list of this file can read now.
+  for (const auto& [satellite, list] : arrived) {
+    std::vector<std::string> waiting;
+    outcome = store_.takePendingWod(satellite, &waiting);
+    if (!outcome.ok()) return outcome;
+    if (waiting.empty()) continue;
+    std::vector<RawWodFrame> raw;
+    raw.reserve(waiting.size());
+    for (std::string& bytes : waiting) {
+      raw.push_back(RawWodFrame{std::string(), std::move(bytes)});
+    }
+    std::map<std::string, RecordSet> decoded;
+    decodeRawWod(raw, list.second, static_cast<uint32_t>(list.first), &decoded);
+    for (auto& [satellite_name, set] : decoded) {
+      int64_t owner = 0;
+      outcome = satelliteOf(store_, satellite_name, &owner);
+      if (!outcome.ok()) return outcome;
+      // Counted as frames of no file: they were counted raw before.
+      WriteCounts late;
+      outcome = mergeSet(owner, Kind::kWod, set, reception_id, &late);
+      if (!outcome.ok()) return outcome;
+    }
+  }
+
+  for (const auto& [key, set] : frames.records) {
+    if (set.empty()) continue;
+    int64_t satellite = 0;
+    outcome = satelliteOf(store_, key.satellite, &satellite);
+    if (!outcome.ok()) return outcome;
+    outcome = mergeSet(satellite, key.kind, set, reception_id, &file);
+    if (!outcome.ok()) return outcome;
+    outcome = store_.addHeld(reception_id,
+                             HeldRange{satellite, key.kind, set.at(0).time,
+                                       set.at(set.size() - 1).time,
+                                       static_cast<int64_t>(set.size())});
+    if (!outcome.ok()) return outcome;
+  }
+  reception.corrupt_data += frames.damage.corrupt_data;
+  reception.frame_length += frames.damage.frame_length;
+  reception.call_sign += frames.damage.call_sign;
+  reception.frames += file.frames;
+  reception.new_frames += file.new_frames;
+  reception.conflicts += file.conflicts;
+  outcome = store_.updateReception(reception_id, reception);
+  if (!outcome.ok()) return outcome;
+  if (counts != nullptr) counts->add(file);
+  return Outcome::Ok();
+}
+
+Outcome ArchiveWriter::mergeSet(int64_t satellite, Kind kind,
+                                const RecordSet& set, int64_t reception,
+                                WriteCounts* counts) {
+  const int32_t lo = set.at(0).time;
+  const int32_t hi = set.at(set.size() - 1).time;
+  std::vector<ChunkRow> chunks;
+  Outcome outcome = store_.chunksMeeting(satellite, kind, lo, hi, &chunks);
+  if (!outcome.ok()) return outcome;
+  std::vector<Record> existing;
+  for (const ChunkRow& chunk : chunks) {
+    ChunkReader reader(chunk.data);
+    Record record;
+    while (reader.next(&record)) existing.push_back(record);
+  }
+
+  std::vector<Record> merged;
+  merged.reserve(existing.size() + set.size());
+  uint64_t added = 0;
+  // The alternatives of one key met in this file, so that a file that
+  // repeats one keeps it once.
+  std::vector<std::string_view> alternatives;
+  auto conflictOf = [&](const Record& record) -> Outcome {
+    const std::string_view content = identityOf(kind, record.bytes);
+    for (std::string_view seen : alternatives) {
+      if (seen == content) return Outcome::Ok();
+    }
+    alternatives.push_back(content);
+    bool found = false;
+    Outcome result =
+        store_.conflictExists(satellite, kind, record.time, content, &found);
+    if (!result.ok() || found) return result;
+    ++counts->conflicts;
+    return store_.addConflict(satellite, kind, record.time, reception, content);
+  };
+  size_t i = 0;
+  size_t j = 0;
+  while (j < set.size()) {
+    const Record incoming = set.at(j);
+    if (i < existing.size() && keyBefore(existing[i], incoming)) {
+      merged.push_back(existing[i++]);
+      continue;
+    }
+    Record kept;
+    if (i < existing.size() && sameKey(existing[i], incoming)) {
+      kept = existing[i++];
+    } else {
+      kept = incoming;
+      ++added;
+      ++j;
+      ++counts->frames;
+    }
+    merged.push_back(kept);
+    const std::string_view identity = identityOf(kind, kept.bytes);
+    alternatives.clear();
+    for (; j < set.size() && sameKey(set.at(j), kept); ++j) {
+      ++counts->frames;
+      const Record other = set.at(j);
+      if (identityOf(kind, other.bytes) == identity) continue;
+      outcome = conflictOf(other);
+      if (!outcome.ok()) return outcome;
+    }
+  }
+  counts->new_frames += added;
+  if (added == 0) return Outcome::Ok();
+  merged.insert(merged.end(), existing.begin() + static_cast<ptrdiff_t>(i),
+                existing.end());
+
+  for (const ChunkRow& chunk : chunks) {
+    outcome = store_.deleteChunk(chunk.id);
+    if (!outcome.ok()) return outcome;
+  }
+  // Even pieces, each ending where the time changes, so that no time is
+  // split over two chunks.
+  const size_t pieces =
+      merged.size() <= 2 * kChunkRecords
+          ? 1
+          : (merged.size() + kChunkRecords - 1) / kChunkRecords;
+  const size_t per_piece = (merged.size() + pieces - 1) / pieces;
+  size_t begin = 0;
+  while (begin < merged.size()) {
+    size_t end = std::min(merged.size(), begin + per_piece);
+    while (end < merged.size() && merged[end].time == merged[end - 1].time) {
+      ++end;
+    }
+    ChunkRow chunk;
+    chunk.first = merged[begin].time;
+    chunk.last = merged[end - 1].time;
+    chunk.count = static_cast<int64_t>(end - begin);
+    size_t bytes = 0;
+    for (size_t k = begin; k < end; ++k) bytes += 8 + merged[k].bytes.size();
+    chunk.data.reserve(bytes);
+    for (size_t k = begin; k < end; ++k) appendRecord(&chunk.data, merged[k]);
+    outcome = store_.addChunk(satellite, kind, chunk);
+    if (!outcome.ok()) return outcome;
+    begin = end;
+  }
+  return Outcome::Ok();
+}
+
+}  // namespace archive

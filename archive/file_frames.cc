@@ -1,0 +1,251 @@
+#include "archive/file_frames.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/capture/capture_stream.h"
+#include "core/capture/frame_header.h"
+#include "core/capture/kiss.h"
+#include "status/status_frames.h"
+#include "tlm/tlm_frames.h"
+#include "wod/wod_frames.h"
+#include "wod/wod_record_table.h"
+
+namespace archive {
+namespace {
+
+class ViewSource : public core::ByteSource {
+ public:
+  explicit ViewSource(std::string_view bytes) : bytes_(bytes) {}
+  size_t read(uint8_t* into, size_t size, core::Status*) override {
+    const size_t n = std::min(size, bytes_.size() - position_);
+    std::memcpy(into, bytes_.data() + position_, n);
+    position_ += n;
+    return n;
+  }
+  core::Status rewind() override {
+    position_ = 0;
+    return core::Status::Ok();
+  }
+  core::Status close() override { return core::Status::Ok(); }
+  uint64_t size() const override { return bytes_.size(); }
+
+ private:
+  std::string_view bytes_;
+  size_t position_ = 0;
+};
+
+class Discard : public core::DamageReporter {
+ public:
+  void report(core::Damage) override {}
+};
+
+// The information field from the cursor to the closing FEND, unescaped.
+// Frames too long to pass the length test are not kept, so the search
+// stops at the frame's reach.
+std::string_view unescapedContent(const core::FrameBytes& bytes,
+                                  std::string* into) {
+  into->clear();
+  const uint8_t* p = bytes.at;
+  const uint8_t* stop = std::min(bytes.end, bytes.at + core::kFrameReach);
+  while (p < stop && *p != core::kFend) {
+    uint8_t data;
+    p = core::takeDataByte(p, &data);
+    into->push_back(static_cast<char>(data));
+  }
+  return *into;
+}
+
+void keepLatest(int32_t time, FileFrames* frames) {
+  if (frames->latest_time == 0 || time > frames->latest_time) {
+    frames->latest_time = time;
+  }
+}
+
+void noteReadError(core::CaptureStream& stream, std::string* read_error) {
+  const core::Status status = stream.close();
+  if (!status.ok() && read_error->empty()) *read_error = status.message();
+}
+
+void readTlm(core::CaptureStream& stream, FileFrames* frames) {
+  core::CountingReporter counter;
+  tlm::TlmReading reading;
+  std::string content;
+  std::string_view current;
+  const tlm::TlmFrameSink sink = [&](const tlm::TlmFrame& frame) {
+    frames->records[SatelliteKind{reading.satellite_name, Kind::kTlm}].add(
+        frame.seconds, 0,
+        tlmRecordBytes(current, frame.carried, frame.raw_value.data()));
+    keepLatest(frame.seconds, frames);
+  };
+  core::walkAllFrames(stream, counter, core::FrameKind::kTlm,
+                      [&](core::CaptureStream& s) {
+                        current = unescapedContent(s.frameBytes(), &content);
+                        tlm::readTlmBody(s, counter, reading, sink);
+                      });
+  frames->damage = counter.counts();
+  frames->frames_met = stream.framesMet();
+}
+
+void readStatus(core::CaptureStream& stream, FileFrames* frames) {
+  Discard discard;
+  statusdump::StatusFrameTable table;
+  std::string content;
+  std::string_view current;
+  const statusdump::StatusFrameSink sink =
+      [&](const statusdump::StatusFrame& frame) {
+        frames->records[SatelliteKind{table.satellite_name, Kind::kStatus}].add(
+            frame.seconds, 0, current);
+        keepLatest(frame.seconds, frames);
+      };
+  core::walkAllFrames(stream, discard, core::FrameKind::kStatus,
+                      [&](core::CaptureStream& s) {
+                        current = unescapedContent(s.frameBytes(), &content);
+                        statusdump::readStatusBody(s, discard, table, sink);
+                      });
+}
+
+void readChannelLists(core::CaptureStream& stream, FileFrames* frames) {
+  Discard discard;
+  core::walkAllFrames(
+      stream, discard, core::FrameKind::kWodChannels,
+      [&](core::CaptureStream& s) {
+        // "WODCH-n " fills positions 1 to 8.
+        std::string satellite = core::satelliteNameFrom(s.header(), 9);
+        wod::WodChannelList list;
+        if (wod::readWodChannelList(s, discard, &list) !=
+            wod::ChannelListResult::kRead) {
+          return;
+        }
+        ChannelListSeen seen{std::move(satellite),
+                             std::vector<int>(list.ids, list.ids + list.count)};
+        for (const ChannelListSeen& known : frames->lists) {
+          if (known.satellite == seen.satellite && known.ids == seen.ids) {
+            return;
+          }
+        }
+        frames->lists.push_back(std::move(seen));
+      });
+}
+
+wod::WodChannelList listOf(const std::vector<int>& ids) {
+  wod::WodChannelList list;
+  list.count =
+      static_cast<int>(std::min<size_t>(ids.size(), wod::kMaxWodChannels));
+  for (int k = 0; k < list.count; ++k) {
+    list.ids[k] = static_cast<int16_t>(ids[k]);
+  }
+  return list;
+}
+
+// Reads every WOD frame with `list`; each frame's records go to the
+// satellite its header names.
+void readWodWith(core::CaptureStream& stream, const wod::WodChannelList& list,
+                 uint32_t list_id,
+                 const std::function<RecordSet&(const std::string&)>& set_of) {
+  Discard discard;
+  wod::WodRecordTable table;
+  table.reset(list.count);
+  std::string satellite;
+  core::walkAllFrames(
+      stream, discard, core::FrameKind::kWodRecords,
+      [&](core::CaptureStream& s) {
+        const size_t before = table.count();
+        wod::readWodRecords(s, discard, list, table, &satellite);
+        if (table.count() == before) return;
+        RecordSet& set = set_of(satellite);
+        for (size_t r = before + 1; r <= table.count(); ++r) {
+          set.add(
+              table.time(r), list_id,
+              std::string_view(reinterpret_cast<const char*>(table.samples(r)),
+                               static_cast<size_t>(list.count)));
+        }
+      });
+}
+
+void keepRawWod(core::CaptureStream& stream, FileFrames* frames) {
+  Discard discard;
+  core::walkAllFrames(stream, discard, core::FrameKind::kWodRecords,
+                      [&](core::CaptureStream& s) {
+                        const core::FrameBytes bytes = s.frameBytes();
+                        // The frame from its first address byte: the cursor has
+                        // passed the address field, control and PID.
+                        const uint8_t* start = bytes.at - s.frameLength();
+                        const uint8_t* stop =
+                            std::min(bytes.end, start + core::kFrameReach);
+                        const uint8_t* end = bytes.at;
+                        while (end < stop && *end != core::kFend) ++end;
+                        if (end < stop) {
+                          frames->raw_wod.push_back(RawWodFrame{
+                              core::satelliteNameFrom(s.header(), 7),
+                              std::string(reinterpret_cast<const char*>(start),
+                                          static_cast<size_t>(end - start))});
+                        }
+                        s.skipToFrameEnd();
+                      });
+}
+
+}  // namespace
+
+std::unique_ptr<core::ByteSource> viewSource(std::string_view bytes) {
+  return std::make_unique<ViewSource>(bytes);
+}
+
+void readFileFrames(const SourceMaker& make_source, FileFrames* frames,
+                    std::string* read_error,
+                    const ChannelListSeen* given_list) {
+  frames->clear();
+  read_error->clear();
+  core::CaptureStream long_headers(core::kLongHeaderCapacity);
+  long_headers.open(make_source());
+  readTlm(long_headers, frames);
+  noteReadError(long_headers, read_error);
+  if (frames->frames_met == 0) return;
+
+  long_headers.open(make_source());
+  readStatus(long_headers, frames);
+  noteReadError(long_headers, read_error);
+
+  core::CaptureStream short_headers(core::kShortHeaderCapacity);
+  short_headers.open(make_source());
+  readChannelLists(short_headers, frames);
+  noteReadError(short_headers, read_error);
+
+  short_headers.open(make_source());
+  if (given_list != nullptr || !frames->lists.empty()) {
+    // ORBTAB reads every WOD frame with the first list. The list id is set
+    // by the writer.
+    frames->wod_list =
+        given_list != nullptr ? *given_list : frames->lists.front();
+    readWodWith(short_headers, listOf(frames->wod_list->ids), 0,
+                [&](const std::string& satellite) -> RecordSet& {
+                  return frames->records[SatelliteKind{satellite, Kind::kWod}];
+                });
+  } else {
+    keepRawWod(short_headers, frames);
+  }
+  noteReadError(short_headers, read_error);
+  for (auto& [key, set] : frames->records) set.sortByKey();
+}
+
+void decodeRawWod(const std::vector<RawWodFrame>& frames,
+                  const std::vector<int>& ids, uint32_t list,
+                  std::map<std::string, RecordSet>* records) {
+  std::string capture;
+  for (const RawWodFrame& frame : frames) {
+    capture.push_back(static_cast<char>(core::kFend));
+    capture.push_back(static_cast<char>(core::kDataFrameCommand));
+    capture.append(frame.bytes);
+    capture.push_back(static_cast<char>(core::kFend));
+  }
+  core::CaptureStream stream(core::kShortHeaderCapacity);
+  stream.open(viewSource(capture));
+  readWodWith(stream, listOf(ids), list,
+              [&](const std::string& satellite) -> RecordSet& {
+                return (*records)[satellite];
+              });
+  stream.close();
+  for (auto& [satellite, set] : *records) set.sortByKey();
+}
+
+}  // namespace archive

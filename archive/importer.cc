@@ -1,0 +1,495 @@
+#include "archive/importer.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <ostream>
+#include <thread>
+#include <unordered_set>
+
+#include "archive/archive_writer.h"
+#include "archive/coefficient_sets.h"
+#include "archive/content_hash.h"
+#include "archive/file_frames.h"
+#include "archive/progress.h"
+#include "archive/stop_signals.h"
+#include "core/process/exit_code.h"
+
+namespace archive {
+namespace {
+
+// Files up to this size are read whole, once; larger ones are hashed in
+// one pass and walked from the file.
+constexpr uint64_t kWholeFileLimit = uint64_t{256} << 20;
+constexpr size_t kReadBlock = size_t{1} << 20;
+
+struct Item {
+  std::string path;
+  bool named = false;  // given on the command line (not found by a walk)
+  bool standard_input = false;
+};
+
+struct ContentIdHash {
+  size_t operator()(const ContentId& id) const {
+    return static_cast<size_t>(id.hash[0] ^ id.size);
+  }
+};
+
+enum class Verdict { kFrames, kKnown, kNoFrames, kFailed };
+
+struct Decoded {
+  Verdict verdict = Verdict::kFailed;
+  std::string message;  // for kFailed
+  ContentId content;
+  FileFrames frames;
+};
+
+std::string errorText(int error) { return std::strerror(error); }
+
+// Reads from an open file no further than the size it had when opened.
+class SizedFileSource : public core::ByteSource {
+ public:
+  SizedFileSource(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  size_t read(uint8_t* into, size_t size, core::Status* error) override {
+    size_t done = 0;
+    while (done < size && position_ < size_) {
+      const size_t want = static_cast<size_t>(
+          std::min<uint64_t>(size - done, size_ - position_));
+      const ssize_t got =
+          ::pread(fd_, into + done, want, static_cast<off_t>(position_));
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        *error = core::Status::IoError(errno, "capture");
+        break;
+      }
+      if (got == 0) break;
+      done += static_cast<size_t>(got);
+      position_ += static_cast<uint64_t>(got);
+    }
+    return done;
+  }
+  core::Status rewind() override {
+    position_ = 0;
+    return core::Status::Ok();
+  }
+  core::Status close() override { return core::Status::Ok(); }
+  uint64_t size() const override { return size_; }
+
+ private:
+  int fd_;
+  uint64_t size_;
+  uint64_t position_ = 0;
+};
+
+// Reads all of `fd` up to `limit` bytes (or to its end when limit is
+// UINT64_MAX) into `bytes`; errno on failure, else 0.
+int readAll(int fd, uint64_t limit, std::string* bytes) {
+  bytes->clear();
+  if (limit != UINT64_MAX) bytes->reserve(static_cast<size_t>(limit));
+  size_t used = 0;
+  while (limit == UINT64_MAX || used < limit) {
+    size_t want = kReadBlock;
+    if (limit != UINT64_MAX) {
+      want = static_cast<size_t>(std::min<uint64_t>(want, limit - used));
+    }
+    bytes->resize(used + want);
+    const ssize_t got = ::read(fd, bytes->data() + used, want);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      bytes->resize(used);
+      return error;
+    }
+    if (got == 0) break;
+    used += static_cast<size_t>(got);
+  }
+  bytes->resize(used);
+  return 0;
+}
+
+class Decoder {
+ public:
+  explicit Decoder(const std::unordered_set<ContentId, ContentIdHash>& known)
+      : known_(known) {}
+
+  void decode(const Item& item, Decoded* out) {
+    out->frames.clear();
+    out->message.clear();
+    if (item.standard_input) {
+      const int error = readAll(STDIN_FILENO, UINT64_MAX, &bytes_);
+      if (error != 0) return fail(out, "-: " + errorText(error));
+      fromMemory(item, out);
+      return;
+    }
+    const int fd = ::open(item.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return fail(out, item.path + ": " + errorText(errno));
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+      const int error = errno;
+      ::close(fd);
+      return fail(out, item.path + ": " + errorText(error));
+    }
+    if (!S_ISREG(info.st_mode)) {
+      ::close(fd);
+      return fail(out, item.path + (S_ISFIFO(info.st_mode)
+                                        ? ": a FIFO, not a capture file"
+                                        : ": not a regular file"));
+    }
+    const uint64_t size = static_cast<uint64_t>(info.st_size);
+    if (size <= kWholeFileLimit) {
+      const int error = readAll(fd, size, &bytes_);
+      ::close(fd);
+      if (error != 0) return fail(out, item.path + ": " + errorText(error));
+      fromMemory(item, out);
+      return;
+    }
+    // A large file: hashed in one pass, walked from the file if new.
+    ContentHasher hasher;
+    SizedFileSource hashing(fd, size);
+    std::string block(kReadBlock, '\0');
+    core::Status error;
+    for (;;) {
+      const size_t got = hashing.read(reinterpret_cast<uint8_t*>(block.data()),
+                                      block.size(), &error);
+      hasher.add(block.data(), got);
+      if (got < block.size()) break;
+    }
+    if (!error.ok()) {
+      ::close(fd);
+      return fail(out, item.path + ": " + errorText(EIO));
+    }
+    out->content = hasher.finish();
+    if (known_.count(out->content) != 0) {
+      ::close(fd);
+      out->verdict = Verdict::kKnown;
+      return;
+    }
+    std::string read_error;
+    readFileFrames([&] { return std::make_unique<SizedFileSource>(fd, size); },
+                   &out->frames, &read_error);
+    ::close(fd);
+    if (!read_error.empty()) return fail(out, item.path + ": " + read_error);
+    out->verdict =
+        out->frames.frames_met == 0 ? Verdict::kNoFrames : Verdict::kFrames;
+  }
+
+  uint64_t bytesOf(const Decoded& decoded) const {
+    return decoded.content.size;
+  }
+
+ private:
+  static void fail(Decoded* out, std::string message) {
+    out->verdict = Verdict::kFailed;
+    out->message = std::move(message);
+  }
+
+  void fromMemory(const Item& item, Decoded* out) {
+    (void)item;
+    out->content = contentIdOf(bytes_);
+    if (known_.count(out->content) != 0) {
+      out->verdict = Verdict::kKnown;
+      return;
+    }
+    std::string read_error;
+    const std::string_view view = bytes_;
+    readFileFrames([&] { return viewSource(view); }, &out->frames, &read_error);
+    out->verdict =
+        out->frames.frames_met == 0 ? Verdict::kNoFrames : Verdict::kFrames;
+  }
+
+  const std::unordered_set<ContentId, ContentIdHash>& known_;
+  std::string bytes_;
+};
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+std::string baseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Files under a directory in name order, so that a walk is the same on
+// every run.
+void walkDirectory(const std::string& dir, std::vector<Item>* items,
+                   std::vector<std::string>* coefficient_files,
+                   std::vector<std::string>* errors) {
+  DIR* stream = ::opendir(dir.c_str());
+  if (stream == nullptr) {
+    errors->push_back(dir + ": " + errorText(errno));
+    return;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(stream)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    names.push_back(name);
+  }
+  ::closedir(stream);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const std::string path = dir + "/" + name;
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0) continue;
+    if (S_ISDIR(info.st_mode)) {
+      walkDirectory(path, items, coefficient_files, errors);
+    } else if (S_ISREG(info.st_mode)) {
+      if (!satelliteOfCoefficientFile(upper(name)).empty()) {
+        coefficient_files->push_back(path);
+      } else {
+        items->push_back(Item{path, false, false});
+      }
+    }
+  }
+}
+
+int64_t nowSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+std::string satelliteOfCoefficientFile(std::string_view base_name) {
+  if (base_name == "PACCOEF") return "PACSAT";
+  if (base_name == "LUCOEF") return "LUSAT";
+  if (base_name == "WEBCOEF") return "WEBER";
+  return std::string();
+}
+
+Outcome runImport(Store& store, const std::vector<std::string>& paths,
+                  const ImportOptions& options, std::ostream& messages,
+                  ImportTotals* totals) {
+  *totals = ImportTotals();
+  std::vector<Item> items;
+  std::vector<std::string> coefficient_files;
+  std::vector<std::string> errors;
+  for (const std::string& path : paths) {
+    if (path == "-") {
+      items.push_back(Item{"-", true, true});
+      continue;
+    }
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      walkDirectory(path, &items, &coefficient_files, &errors);
+    } else {
+      items.push_back(Item{path, true, false});
+    }
+  }
+  for (const std::string& error : errors) {
+    messages << "satdb: " << error << '\n';
+    ++totals->failed;
+  }
+
+  std::unordered_set<ContentId, ContentIdHash> known;
+  {
+    std::vector<ContentId> ids;
+    Outcome outcome = store.allContentIds(&ids);
+    if (!outcome.ok()) return outcome;
+    known.insert(ids.begin(), ids.end());
+  }
+
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t jobs = std::min<size_t>(
+      items.size(),
+      options.jobs > 0 ? static_cast<size_t>(options.jobs) : cores);
+  // Decoders stay at most this far ahead of the writer.
+  const size_t window = std::max<size_t>(4, 2 * jobs);
+
+  std::vector<std::unique_ptr<Decoded>> results(items.size());
+  std::mutex mutex;
+  std::condition_variable ready;     // a result is in
+  std::condition_variable advanced;  // the writer took one
+  size_t next_item = 0;
+  size_t written = 0;
+  bool stopping = false;
+
+  auto work = [&] {
+    Decoder decoder(known);
+    for (;;) {
+      size_t index;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        advanced.wait(lock, [&] {
+          return stopping || next_item >= items.size() ||
+                 next_item < written + window;
+        });
+        if (stopping || next_item >= items.size()) return;
+        index = next_item++;
+      }
+      auto decoded = std::make_unique<Decoded>();
+      decoder.decode(items[index], decoded.get());
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        results[index] = std::move(decoded);
+      }
+      ready.notify_all();
+    }
+  };
+
+  StopSignals signals(&store);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < jobs; ++t) threads.emplace_back(work);
+  auto stopWorkers = [&] {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stopping = true;
+    }
+    advanced.notify_all();
+    for (std::thread& thread : threads) thread.join();
+    threads.clear();
+  };
+
+  ProgressLine progress(options.progress && !options.quiet, messages,
+                        items.size());
+  ArchiveWriter writer(store);
+  Outcome failure;
+  std::vector<std::string> named_like_satellite;
+  for (size_t index = 0; index < items.size(); ++index) {
+    std::unique_ptr<Decoded> decoded;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      ready.wait(lock, [&] { return results[index] != nullptr; });
+      decoded = std::move(results[index]);
+      written = index + 1;
+    }
+    advanced.notify_all();
+    if (StopSignals::pending() != 0) break;
+    const Item& item = items[index];
+    totals->bytes += decoded->content.size;
+    switch (decoded->verdict) {
+      case Verdict::kFailed:
+        progress.clear();
+        messages << "satdb: " << decoded->message << '\n';
+        ++totals->failed;
+        break;
+      case Verdict::kKnown:
+        ++totals->known;
+        break;
+      case Verdict::kNoFrames:
+        if (item.named) {
+          progress.clear();
+          messages << "satdb: " << item.path
+                   << ": not a capture (no frame in it)\n";
+          ++totals->failed;
+        } else {
+          ++totals->no_frames;
+          // A file named like a satellite, without extension, may be its
+          // coefficient file.
+          const std::string name = baseName(item.path);
+          if (name.find('.') == std::string::npos && name.size() <= 6) {
+            named_like_satellite.push_back(item.path);
+          }
+        }
+        break;
+      case Verdict::kFrames: {
+        ReceptionRow row;
+        row.content = decoded->content;
+        row.station = options.station;
+        row.name = item.standard_input ? "-" : item.path;
+        row.imported = nowSeconds();
+        bool already = false;
+        WriteCounts counts;
+        Outcome outcome =
+            writer.writeFile(row, decoded->frames, &already, &counts);
+        if (!outcome.ok()) {
+          failure = outcome;
+          break;
+        }
+        if (already) {
+          ++totals->known;
+        } else {
+          ++totals->files;
+          totals->frames += counts.frames;
+          totals->new_frames += counts.new_frames;
+          totals->conflicts += counts.conflicts;
+          totals->raw_wod += counts.raw_wod;
+        }
+        break;
+      }
+    }
+    if (!failure.ok()) break;
+    progress.update(index + 1, totals->bytes, totals->frames);
+  }
+  stopWorkers();
+  progress.clear();
+
+  const int signal_number = StopSignals::pending();
+  if (signal_number != 0) {
+    messages << "satdb: stopped by signal " << signal_number
+             << "; the file in progress was rolled back\n";
+    return Outcome::Fail(core::exit_code::signalled(signal_number),
+                         std::string());
+  }
+  if (!failure.ok()) {
+    return Outcome::Fail(failure.exitCode(),
+                         failure.message() + "; that file was rolled back");
+  }
+  // Coefficient files found beside the captures, once the satellites of
+  // the captures are known.
+  std::vector<std::pair<std::string, std::string>> sets;
+  for (const std::string& path : coefficient_files) {
+    sets.emplace_back(satelliteOfCoefficientFile(upper(baseName(path))), path);
+  }
+  if (!named_like_satellite.empty()) {
+    std::vector<std::pair<int64_t, std::string>> satellites;
+    Outcome outcome = store.satelliteNames(&satellites);
+    if (!outcome.ok()) return outcome;
+    for (const std::string& path : named_like_satellite) {
+      const std::string name = upper(baseName(path));
+      for (const auto& entry : satellites) {
+        if (entry.second == name) {
+          sets.emplace_back(name, path);
+          --totals->no_frames;
+        }
+      }
+    }
+  }
+  for (const auto& [satellite, path] : sets) {
+    std::string note;
+    Outcome outcome = adoptCoefficientFile(store, satellite, path, &note);
+    if (!outcome.ok()) {
+      if (outcome.exitCode() == core::exit_code::kDataError ||
+          outcome.exitCode() == core::exit_code::kNoInput) {
+        messages << "satdb: " << outcome.message() << '\n';
+        ++totals->failed;
+        continue;
+      }
+      return outcome;
+    }
+    if (!note.empty()) {
+      ++totals->coefficient_sets;
+      if (!options.quiet) messages << "satdb: " << note << '\n';
+    }
+  }
+  if (!options.quiet || totals->failed != 0) {
+    messages << "satdb: " << totals->files << " files imported ("
+             << totals->frames << " frames, " << totals->new_frames << " new, "
+             << totals->conflicts << " conflicts), " << totals->known
+             << " already in the archive, " << totals->no_frames
+             << " without frames, " << totals->failed << " not taken\n";
+  }
+  if (totals->failed != 0) {
+    return Outcome::Fail(core::exit_code::kNoInput, std::string());
+  }
+  return Outcome::Ok();
+}
+
+}  // namespace archive
