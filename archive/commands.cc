@@ -20,7 +20,7 @@
 #include "archive/store.h"
 #include "archive/time_text.h"
 #include "core/process/exit_code.h"
-#include "core/run/program_info.h"
+#include "core/process/program_info.h"
 
 namespace archive {
 namespace {
