@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/files/status.h"
 #include "core/process/exit_code.h"
 #include "core/process/program_info.h"
+#include "recorder/archive_sink.h"
 #include "recorder/clock.h"
 #include "recorder/recorder.h"
 #include "recorder/signals.h"
@@ -99,6 +101,23 @@ int kissrecMain(int argc, char** argv) {
     printRefusal(*refusal);
     return refusal->exit_code;
   }
+  std::unique_ptr<ArchiveSink> archive;
+  RealClock clock;
+  auto log = [&clock](const std::string& text) {
+    std::fprintf(stderr, "%s\n",
+                 (utcStamp(clock.utcSeconds()) + " " + text).c_str());
+  };
+  if (!options.archive.empty()) {
+    const archive::Outcome outcome = checkArchive(options.archive);
+    if (!outcome.ok()) {
+      printRefusal(Refusal{outcome.exitCode(),
+                           archiveLine(options.archive, outcome.message())});
+      return outcome.exitCode();
+    }
+    archive =
+        std::make_unique<ArchiveSink>(options.archive, options.station, log);
+    setup.more_sinks.push_back(archive.get());
+  }
   ProcessSignals signals;
   if (!signals.install()) {
     const int error = errno;
@@ -107,7 +126,6 @@ int kissrecMain(int argc, char** argv) {
     return core::exit_code::fileError(error);
   }
   setup.signals = &signals;
-  RealClock clock;
   setup.clock = &clock;
   setup.directory = options.directory;
   setup.gap_ms = options.gap_ms;

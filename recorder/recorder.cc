@@ -252,6 +252,11 @@ int Recorder::run() {
     if (pass_open_ && now - last_frame_ >= setup_.gap_ms && !endPass("gap")) {
       return exit_code_;
     }
+    if (pass_open_) {
+      for (FrameSink* sink : sinks_) {
+        if (now >= sink->deadline()) sink->service(now);
+      }
+    }
     if (link_ == LinkState::kWaiting && now >= retry_at_) startAttempt(now);
     if (link_ == LinkState::kConnecting && now >= connect_deadline_) {
       attemptFailed(ETIMEDOUT, now);

@@ -168,6 +168,43 @@ TEST(KissrecTest, SignalsCloseTheCaptureWholeAndSighupBeginsAnother) {
   }
 }
 
+TEST(KissrecTest, APassRecordedIntoTheArchiveIsNotImportedTwice) {
+  ScopedTempDir dir;
+  const std::string db = dir.file("station.sqlite");
+  FakeTnc tnc;
+  Started run({"--tcp", "127.0.0.1:" + std::to_string(tnc.port()), "--dir",
+               dir.path(), "--archive", db, "--station", "W1AW"});
+  ASSERT_TRUE(tnc.accept());
+  const std::string capture = test_support::readExample("PA920419.RAW");
+  ASSERT_TRUE(tnc.send(capture));
+  std::string open;
+  ASSERT_TRUE(waitFor([&] {
+    for (const auto& name : listDir(dir.path())) {
+      if (name.ends_with(".KSP")) open = dir.file(name);
+    }
+    // The example's 32 frames, each between its own FENDs.
+    return !open.empty() && sizeOf(open) == 2101;
+  }));
+  run.signal(SIGTERM);
+  EXPECT_EQ(run.finish(), 0) << run.errors();
+  const std::string finished = open.substr(0, open.size() - 4) + ".KSS";
+  ASSERT_TRUE(fileExists(finished));
+  test_support::RunResult list = test_support::runProgram(
+      binaryPath("satdb"), {"--db", db, "list"}, "", dir.path());
+  test_support::RunResult again = test_support::runProgram(
+      binaryPath("satdb"), {"--db", db, "import", finished}, "", dir.path());
+  EXPECT_EQ(again.exit_code, 0) << again.output;
+  EXPECT_NE(again.output.find("0 files imported (0 frames, 0 new, 0 "
+                              "conflicts), 1 already in the archive"),
+            std::string::npos)
+      << again.output;
+  EXPECT_EQ(test_support::runProgram(binaryPath("satdb"), {"--db", db, "list"},
+                                     "", dir.path())
+                .output,
+            list.output);
+  EXPECT_NE(list.output.find("PACSAT"), std::string::npos) << list.output;
+}
+
 // The frames sent until the disk filled; checks the capture holds a whole
 // number of them and gives its bytes.
 void expectWholeFramesKept(const std::string& capture,
