@@ -83,7 +83,7 @@ void Recorder::startAttempt(int64_t now) {
     if (fd_ < 0) {
       attemptFailed(errno, now);
     } else {
-      connected();
+      connected(now);
     }
     return;
   }
@@ -95,7 +95,7 @@ void Recorder::startAttempt(int64_t now) {
     link_ = LinkState::kConnecting;
     connect_deadline_ = now + kConnectTimeoutMs;
   } else {
-    connected();
+    connected(now);
   }
 }
 
@@ -110,7 +110,6 @@ void Recorder::attemptFailed(int error, int64_t now) {
     // them.
     ++address_;
     retry_at_ = now;
-    if (error != ECONNREFUSED) last_error_ = error;
     return;
   }
   address_ = 0;
@@ -124,8 +123,9 @@ void Recorder::attemptFailed(int error, int64_t now) {
   retry_at_ = now + reconnectPauseMs(failures_);
 }
 
-void Recorder::connected() {
+void Recorder::connected(int64_t now) {
   link_ = LinkState::kConnected;
+  connected_at_ = now;
   connect_deadline_ = kNoDeadline;
   got_bytes_ = false;
   last_error_ = 0;
@@ -145,9 +145,10 @@ void Recorder::lost(const std::string& why, int64_t now) {
   deframer_.connectionEnded();
   link_ = LinkState::kWaiting;
   address_ = 0;
-  // A connection that brought nothing counts as a failed attempt, so that
-  // a TNC that takes connections and drops them is not hammered.
-  if (got_bytes_) failures_ = 0;
+  // A connection that brought nothing and lasted no time counts as a
+  // failed attempt, so that a TNC that takes connections and drops them at
+  // once is not hammered.
+  if (got_bytes_ || now - connected_at_ >= kLongestPauseMs) failures_ = 0;
   ++failures_;
   last_error_ = -1;
   retry_at_ = now + reconnectPauseMs(failures_);
@@ -160,15 +161,20 @@ bool Recorder::takeFrame(std::span<const uint8_t> frame, int64_t now) {
   if (!pass_open_) {
     pass_ = Pass();
     pass_.first_utc = setup_.clock->utcSeconds();
-    for (FrameSink* sink : sinks_) {
-      core::Status status = sink->beginPass(pass_);
+    core::Status status = file_.beginPass(pass_);
+    if (!status.ok()) {
+      fail(status);
+      return false;
+    }
+    pass_open_ = true;
+    for (FrameSink* sink : setup_.more_sinks) {
+      status = sink->beginPass(pass_);
       if (!status.ok()) {
         fail(status);
-        if (sink != &file_) endPass("the failure");
+        endPass("the failure");
         return false;
       }
     }
-    pass_open_ = true;
     say("pass " + pass_.path + " opened");
   }
   last_frame_ = now;
@@ -321,7 +327,7 @@ int Recorder::run() {
     if (link_ == LinkState::kConnecting) {
       const int error = connectOutcome(fd_);
       if (error == 0) {
-        connected();
+        connected(now);
       } else {
         attemptFailed(error, now);
       }

@@ -57,7 +57,7 @@ class Recorder {
   void say(const std::string& text);
   void startAttempt(int64_t now);
   void attemptFailed(int error, int64_t now);
-  void connected();
+  void connected(int64_t now);
   void lost(const std::string& why, int64_t now);
   // Reads what the TNC sent; false after a failed file operation.
   bool readTnc(int64_t now, short events);
@@ -78,6 +78,7 @@ class Recorder {
   int failures_ = 0;        // attempts in a row that came to nothing
   int last_error_ = 0;      // of the last failed attempt, to say it once
   bool got_bytes_ = false;  // on the present connection
+  int64_t connected_at_ = 0;
   int64_t retry_at_ = 0;
   int64_t connect_deadline_ = kNoDeadline;
 
