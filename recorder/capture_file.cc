@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/files/dos_files.h"
+#include "recorder/clock.h"
 #include "recorder/kiss_deframer.h"
 
 namespace recorder {
@@ -16,6 +17,11 @@ namespace {
 
 // A day of minutes: more clashes than that are not a clash but a fault.
 constexpr int kMinutesTried = 24 * 60;
+
+// The minute `minute` minutes after that of `first`.
+std::time_t minuteAfter(std::time_t first, int minute) {
+  return first + std::time_t{minute} * 60;
+}
 
 bool writeAll(int fd, const uint8_t* data, size_t size) {
   while (size > 0) {
@@ -32,13 +38,7 @@ bool writeAll(int fd, const uint8_t* data, size_t size) {
 
 }  // namespace
 
-std::string minuteName(std::time_t utc) {
-  std::tm parts{};
-  gmtime_r(&utc, &parts);
-  char text[16];
-  std::strftime(text, sizeof text, "%m%d%H%M", &parts);
-  return text;
-}
+std::string minuteName(std::time_t utc) { return utcText(utc, "%m%d%H%M"); }
 
 CaptureFile::CaptureFile(std::string directory)
     : directory_(std::move(directory)) {}
@@ -56,7 +56,7 @@ core::Status CaptureFile::beginPass(Pass& pass) {
   frames_ = 0;
   int error = EEXIST;
   for (int minute = 0; minute < kMinutesTried; ++minute) {
-    const std::string stem = minuteName(pass.first_utc + minute * 60);
+    const std::string stem = minuteName(minuteAfter(pass.first_utc, minute));
     const core::DirectoryIndex index(directory_ == "." ? "" : directory_);
     if (index.contains(stem + ".KSP") || index.contains(stem + ".KSS")) {
       continue;
@@ -109,7 +109,7 @@ core::Status CaptureFile::endPass(Pass& pass) {
   // The .KSS takes the .KSP's minute, or the next free one after it.
   int error = EEXIST;
   for (int minute = minute_; minute < minute_ + kMinutesTried; ++minute) {
-    const std::string target = minuteName(first + minute * 60) + ".KSS";
+    const std::string target = minuteName(minuteAfter(first, minute)) + ".KSS";
     const core::DirectoryIndex index(directory_ == "." ? "" : directory_);
     if (index.contains(target)) continue;
     if (::link(open_path.c_str(), pathOf(target).c_str()) != 0) {
@@ -133,7 +133,7 @@ core::Status CaptureFile::endPass(Pass& pass) {
     return {};
   }
   return core::Status::IoError(
-      error, pathOf(minuteName(first + minute_ * 60)) + ".KSS");
+      error, pathOf(minuteName(minuteAfter(first, minute_))) + ".KSS");
 }
 
 }  // namespace recorder

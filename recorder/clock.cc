@@ -12,12 +12,11 @@ int64_t RealClock::monotonicMs() {
 
 std::time_t RealClock::utcSeconds() { return std::time(nullptr); }
 
-std::string utcStamp(std::time_t seconds) {
+std::string utcText(std::time_t seconds, const char* format) {
   std::tm parts{};
   gmtime_r(&seconds, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-  return text;
+  char text[64];
+  return std::string(text, std::strftime(text, sizeof text, format, &parts));
 }
 
 }  // namespace recorder

@@ -30,8 +30,12 @@ class RealClock : public Clock {
   std::time_t utcSeconds() override;
 };
 
+// `seconds` in UTC as strftime's `format` writes it.
+std::string utcText(std::time_t seconds, const char* format);
 // "2026-12-31T16:05:09Z", the stamp of every log line.
-std::string utcStamp(std::time_t seconds);
+inline std::string utcStamp(std::time_t seconds) {
+  return utcText(seconds, "%Y-%m-%dT%H:%M:%SZ");
+}
 
 }  // namespace recorder
 

@@ -63,12 +63,11 @@ std::optional<Refusal> findTnc(const Options& options, TncTarget* target) {
 std::optional<Refusal> checkDirectory(const std::string& directory) {
   struct stat info {};
   int error = 0;
-  if (::stat(directory.c_str(), &info) != 0) {
-    error = errno;
-  } else if (!S_ISDIR(info.st_mode)) {
+  const bool found = ::stat(directory.c_str(), &info) == 0;
+  if (found && !S_ISDIR(info.st_mode)) {
     error = ENOTDIR;
-  } else if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK,
-                         AT_EACCESS) != 0) {
+  } else if (!found || ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK,
+                                   AT_EACCESS) != 0) {
     error = errno;
   }
   if (error == 0) return std::nullopt;

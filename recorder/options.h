@@ -15,9 +15,9 @@ struct Options {
   std::string device;  // --serial DEVICE
   int baud = 9600;     // --baud N
   std::string directory = ".";
-  int64_t gap_ms = 3 * 60 * 1000;  // --gap MINUTES
-  std::string archive;             // --archive DB
-  std::string station;             // --station CALL
+  int64_t gap_ms = int64_t{3} * 60 * 1000;  // --gap MINUTES
+  std::string archive;                      // --archive DB
+  std::string station;                      // --station CALL
 };
 
 struct CommandLine {

@@ -13,10 +13,10 @@ namespace {
 
 // A TCP connection that neither succeeds nor fails in this time counts as
 // a failed attempt.
-constexpr int64_t kConnectTimeoutMs = 10 * 1000;
-constexpr int64_t kLongestPauseMs = 30 * 1000;
+constexpr int64_t kConnectTimeoutMs = int64_t{10} * 1000;
+constexpr int64_t kLongestPauseMs = int64_t{30} * 1000;
 // A poll timeout that int milliseconds can hold; the loop just waits again.
-constexpr int64_t kLongestWaitMs = 24 * 60 * 60 * 1000;
+constexpr int64_t kLongestWaitMs = int64_t{24} * 60 * 60 * 1000;
 
 std::string seconds(int64_t ms) {
   std::string text = std::to_string(ms / 1000);

@@ -25,7 +25,7 @@ namespace recorder {
 struct RecorderSetup {
   TncTarget target;
   std::string directory = ".";
-  int64_t gap_ms = 3 * 60 * 1000;
+  int64_t gap_ms = int64_t{3} * 60 * 1000;
   Clock* clock = nullptr;
   // SIGHUP ends the pass; SIGINT and SIGTERM end the pass and the run.
   SignalSource* signals = nullptr;

@@ -66,26 +66,38 @@ archive::ImportTotals import(const std::string& db, const std::string& path) {
   return totals;
 }
 
+// The recorder with the archive `db` as its second sink, on a driven clock,
+// from a fake TNC that has sent the pass.
+struct ArchivedPass {
+  ArchivedPass(const ScopedTempDir& dir, const std::string& db)
+      : sink(
+            db, "W1AW",
+            [this](const std::string& line) { archive_lines.push_back(line); }),
+        run(loopbackTarget(tnc.port()), dir.path(), &clock,
+            int64_t{3} * 60 * 1000, {&sink}) {
+    EXPECT_TRUE(tnc.accept());
+    EXPECT_TRUE(tnc.send(capture));
+    const std::string open = dir.file("12311600.KSP");
+    EXPECT_TRUE(waitFor([&] { return sizeOf(open) == capture.size(); }));
+  }
+
+  const std::string capture = passCapture();
+  std::vector<std::string> archive_lines;
+  recorder::ArchiveSink sink;
+  FakeTnc tnc;
+  FakeClock clock;
+  RecorderRun run;
+};
+
 TEST(ArchiveSinkTest, FramesGoInWithinASecondAndTheFileIsKnownAfterwards) {
   ScopedTempDir dir;
   const std::string db = dir.file("live.sqlite");
   ASSERT_TRUE(recorder::checkArchive(db).ok());
-  std::vector<std::string> archive_lines;
-  recorder::ArchiveSink sink(db, "W1AW", [&](const std::string& line) {
-    archive_lines.push_back(line);
-  });
-  FakeTnc tnc;
-  FakeClock clock;
-  RecorderRun run(loopbackTarget(tnc.port()), dir.path(), &clock, 3 * 60 * 1000,
-                  {&sink});
-  ASSERT_TRUE(tnc.accept());
-  const std::string capture = passCapture();
-  const std::string open = dir.file("12311600.KSP");
-  ASSERT_TRUE(tnc.send(capture));
-  ASSERT_TRUE(waitFor([&] {
-    return test_support::fileExists(open) &&
-           readFile(open).size() == capture.size();
-  }));
+  ArchivedPass pass(dir, db);
+  FakeClock& clock = pass.clock;
+  RecorderRun& run = pass.run;
+  const std::string& capture = pass.capture;
+  std::vector<std::string>& archive_lines = pass.archive_lines;
   // A second after they came (the driven clock), they are in; the WOD that
   // came before its channel list too.
   clock.advance(1000);
@@ -115,29 +127,14 @@ TEST(ArchiveSinkTest, AnArchiveThatFailsNeverStopsTheRecording) {
   // A directory where the database file would be: it cannot be opened.
   const std::string db = dir.file("db");
   mkdir(db.c_str(), 0755);
-  std::vector<std::string> archive_lines;
-  recorder::ArchiveSink sink(db, "W1AW", [&](const std::string& line) {
-    archive_lines.push_back(line);
-  });
-  FakeTnc tnc;
-  FakeClock clock;
-  RecorderRun run(loopbackTarget(tnc.port()), dir.path(), &clock, 3 * 60 * 1000,
-                  {&sink});
-  ASSERT_TRUE(tnc.accept());
-  const std::string capture = passCapture();
-  ASSERT_TRUE(tnc.send(capture));
-  const std::string open = dir.file("12311600.KSP");
-  ASSERT_TRUE(waitFor([&] {
-    return test_support::fileExists(open) &&
-           readFile(open).size() == capture.size();
-  }));
-  clock.advance(1000);
-  EXPECT_EQ(run.stop(), 0);
-  EXPECT_EQ(readFile(dir.file("12311600.KSS")), capture);
-  ASSERT_EQ(archive_lines.size(), 1u);
-  EXPECT_NE(archive_lines[0].find("this pass is only in its file"),
+  ArchivedPass pass(dir, db);
+  pass.clock.advance(1000);
+  EXPECT_EQ(pass.run.stop(), 0);
+  EXPECT_EQ(readFile(dir.file("12311600.KSS")), pass.capture);
+  ASSERT_EQ(pass.archive_lines.size(), 1u);
+  EXPECT_NE(pass.archive_lines[0].find("this pass is only in its file"),
             std::string::npos)
-      << archive_lines[0];
+      << pass.archive_lines[0];
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ TEST(CaptureFileTest, NamedAfterTheFirstFrameAndRenamedAtTheEnd) {
   ScopedTempDir dir;
   CaptureFile file(dir.path());
   Pass pass;
-  pass.first_utc = kDec31At1600 + 5 * 60 + 59;
+  pass.first_utc = kDec31At1600 + std::time_t{5} * 60 + 59;
   ASSERT_TRUE(file.beginPass(pass).ok());
   EXPECT_EQ(pass.path, dir.file("12311605.KSP"));
   ASSERT_TRUE(add(file, std::string("\x00one", 4)).ok());
@@ -68,7 +68,7 @@ TEST(CaptureFileTest, TheMinuteRollsOverTheYear) {
   writeFile(dir.file("12312359.KSS"), "");
   CaptureFile file(dir.path());
   Pass pass;
-  pass.first_utc = kDec31At1600 + 7 * 3600 + 59 * 60;
+  pass.first_utc = kDec31At1600 + std::time_t{7} * 3600 + std::time_t{59} * 60;
   ASSERT_TRUE(file.beginPass(pass).ok());
   EXPECT_EQ(pass.path, dir.file("01010000.KSP"));
   ASSERT_TRUE(file.endPass(pass).ok());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "tests/archive/archive_support.h"
 #include "tests/recorder/recorder_fixture.h"
 #include "tests/support/test_dirs.h"
 
@@ -63,7 +64,8 @@ std::string hex(int byte) {
 // The frame in direwolf's monitor format, for gen_packets.
 std::string monitorLine(const TlmFrame& frame) {
   std::string line = "PACSAT-11>TLM:";
-  for (int i = 0; i < 4; ++i) line += hex((frame.time >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i)
+    line += hex(static_cast<int>((frame.time >> (8 * i)) & 0xFF));
   for (size_t i = 0; i < frame.pairs.size(); ++i) {
     line += hex(frame.pairs[i].first);
     if (i + 1 < frame.pairs.size()) line += hex(frame.pairs[i].second);
@@ -90,20 +92,6 @@ std::string kissInformation(const TlmFrame& frame) {
     }
   }
   return escaped;
-}
-
-// The frames between the FENDs of a capture, in order.
-std::vector<std::string> framesOf(const std::string& capture) {
-  std::vector<std::string> frames;
-  size_t at = 0;
-  while (at < capture.size()) {
-    EXPECT_EQ(capture[at], '\xC0');
-    const size_t end = capture.find('\xC0', at + 1);
-    if (end == std::string::npos) break;
-    frames.push_back(capture.substr(at + 1, end - at - 1));
-    at = end + 1;
-  }
-  return frames;
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -180,7 +168,7 @@ TEST(DirewolfTest, APassFromARealSoftwareTncIsRecordedAndTabulated) {
   ASSERT_EQ(names.size(), 1u);
   ASSERT_EQ(names[0].substr(8), ".KSS");
   const std::string capture = readFile(passes + "/" + names[0]);
-  const std::vector<std::string> recorded = framesOf(capture);
+  const std::vector<std::string> recorded = archive_test::kissFrames(capture);
   ASSERT_EQ(recorded.size(), frames.size());
   std::string reference;
   for (size_t k = 0; k < frames.size(); ++k) {

@@ -113,16 +113,6 @@ TEST(KissrecTest, RefusesADirectoryItCannotWriteTo) {
       << run.errors();
 }
 
-std::string frames(uint32_t first, uint32_t last) {
-  std::string text;
-  for (uint32_t n = first; n < last; ++n) text += framed(frameBody(n));
-  return text;
-}
-
-size_t sizeOf(const std::string& path) {
-  return fileExists(path) ? readFile(path).size() : 0;
-}
-
 TEST(KissrecTest, SignalsCloseTheCaptureWholeAndSighupBeginsAnother) {
   for (const int stop : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(stop);

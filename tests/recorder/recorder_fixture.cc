@@ -298,4 +298,15 @@ std::string framed(std::string_view body) {
   return "\xC0" + std::string(body) + "\xC0";
 }
 
+std::string frames(uint32_t first, uint32_t last) {
+  std::string text;
+  for (uint32_t n = first; n < last; ++n) text += framed(frameBody(n));
+  return text;
+}
+
+size_t sizeOf(const std::string& path) {
+  return test_support::fileExists(path) ? test_support::readFile(path).size()
+                                        : 0;
+}
+
 }  // namespace recorder_test

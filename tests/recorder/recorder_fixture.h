@@ -80,7 +80,7 @@ class FakeTnc {
 class RecorderRun {
  public:
   RecorderRun(recorder::TncTarget target, const std::string& directory,
-              recorder::Clock* clock, int64_t gap_ms = 3 * 60 * 1000,
+              recorder::Clock* clock, int64_t gap_ms = int64_t{3} * 60 * 1000,
               std::vector<recorder::FrameSink*> more_sinks = {});
   ~RecorderRun();
   // As if the process had received signal `number`.
@@ -151,6 +151,10 @@ bool waitFor(const std::function<bool()>& ready,
 std::string frameBody(uint32_t n);
 // FEND, `body`, FEND.
 std::string framed(std::string_view body);
+// Frames `first` to `last` - 1, each between its own FENDs.
+std::string frames(uint32_t first, uint32_t last);
+// The size of a file; 0 when there is none.
+size_t sizeOf(const std::string& path);
 
 }  // namespace recorder_test
 

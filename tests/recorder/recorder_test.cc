@@ -22,17 +22,6 @@ using test_support::listDir;
 using test_support::readFile;
 using test_support::ScopedTempDir;
 
-// Frames `first` to `last` - 1, each between its own FENDs.
-std::string frames(uint32_t first, uint32_t last) {
-  std::string text;
-  for (uint32_t n = first; n < last; ++n) text += framed(frameBody(n));
-  return text;
-}
-
-size_t sizeOf(const std::string& path) {
-  return fileExists(path) ? readFile(path).size() : 0;
-}
-
 TEST(RecorderTest, PassDelaysAndReconnectPauses) {
   const int64_t expected[] = {0,    0,     1000,  2000, 4000,
                               8000, 16000, 30000, 30000};
