@@ -156,6 +156,18 @@ TEST(DirewolfTest, APassFromARealSoftwareTncIsRecordedAndTabulated) {
   ASSERT_TRUE(kissrec.waitForError("connected to")) << kissrec.errors();
   // Only now the audio: direwolf decodes as fast as it comes.
   ASSERT_TRUE(direwolf.write(readFile(raw)));
+  // direwolf ends at the end of its input, with what it has not sent yet
+  // lost: a second of silence, and the input stays open until the pass is
+  // in.
+  ASSERT_TRUE(direwolf.write(std::string(48000 * 2, '\0')));
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const std::vector<std::string> names = listDir(passes);
+        return names.size() == 1 &&
+               archive_test::kissFrames(readFile(passes + "/" + names[0]))
+                       .size() == frames.size();
+      },
+      std::chrono::seconds(30)));
   direwolf.closeInput();
   EXPECT_EQ(direwolf.finish(), 0);
   // The TNC has gone; three seconds later the pass ends.
