@@ -56,6 +56,18 @@ TEST(KissrecTest, HelpAndVersionCheckTheirWrites) {
   }
 }
 
+TEST(KissrecTest, TheManPageIsCleanForGroff) {
+  if (access("/usr/bin/groff", X_OK) != 0) GTEST_SKIP() << "no groff";
+  ScopedTempDir dir;
+  const test_support::RunResult run = test_support::runProgram(
+      "/usr/bin/groff",
+      {"-ww", "-z", "-man",
+       std::string(TELEMETRY_SOURCE_DIR) + "/docs/man/kissrec.1"},
+      "", dir.path());
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, "");
+}
+
 TEST(KissrecTest, RefusesAtStartWithOneLineAndItsCode) {
   ScopedTempDir dir;
   writeFile(dir.file("AFILE"), "");
