@@ -313,6 +313,8 @@ int Recorder::run() {
       }
       if (requests.stop != 0) {
         say(signalName(requests.stop) + ": closing the pass and stopping");
+        // A frame still arriving is cut by the stop.
+        if (link_ == LinkState::kConnected) deframer_.connectionEnded();
         endPass("the stop");
         return exit_code_;
       }

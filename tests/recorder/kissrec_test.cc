@@ -164,7 +164,10 @@ TEST(KissrecTest, SignalsCloseTheCaptureWholeAndSighupBeginsAnother) {
     for (const auto& name : names) EXPECT_EQ(name.substr(8), ".KSS");
     EXPECT_EQ(readFile(dir.file(first.substr(0, 8) + ".KSS")), frames(0, 20));
     EXPECT_EQ(readFile(dir.file(second.substr(0, 8) + ".KSS")), frames(20, 30));
-    EXPECT_NE(run.errors().find("closed after the stop: 10 frames"),
+    EXPECT_NE(run.errors().find("closed after the stop: 10 frames, " +
+                                std::to_string(frames(20, 30).size()) +
+                                " bytes; dropped 0 bytes outside frames, 1 "
+                                "frames cut"),
               std::string::npos)
         << run.errors();
   }
