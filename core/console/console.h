@@ -120,7 +120,7 @@ class Console {
   // picture again after a resize or after Ctrl-Z and fg, or the notice of a
   // window too small for it. Reads call it while they wait; long work that
   // reads nothing may call it now and then (at block refills, say): when
-  // nothing is pending it costs one load.
+  // nothing is pending it costs two loads.
   virtual void pollTerminalEvents() {}
 
   // A line of progress on row 25 beside the picture, not in it: `text`

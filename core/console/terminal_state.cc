@@ -3,8 +3,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cstring>
-
 #include "core/process/process_guard.h"
 
 namespace core {
@@ -20,9 +18,7 @@ constexpr char kProgressClearSequence[] =
 constexpr int kResetBudgetMs = 100;
 
 void append(char* out, size_t* used, const char* sequence) {
-  const size_t size = std::strlen(sequence);
-  std::memcpy(out + *used, sequence, size);
-  *used += size;
+  while (*sequence != '\0') out[(*used)++] = *sequence++;
 }
 
 // Async-signal-safe: tcsetattr, and one write that never blocks.

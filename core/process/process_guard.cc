@@ -89,13 +89,13 @@ bool ignoredAtStart(int signal_number) {
   return old_action.sa_handler == SIG_IGN;
 }
 
-void install(int signal_number, void (*handler)(int), int flags,
+bool install(int signal_number, void (*handler)(int), int flags,
              const sigset_t& held) {
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_mask = held;
   action.sa_flags = flags;
-  sigaction(signal_number, &action, nullptr);
+  return sigaction(signal_number, &action, nullptr) == 0;
 }
 
 sigset_t endingAndStop() {
@@ -137,6 +137,21 @@ int openNonBlockingTerminal(int fd) {
   return ::open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
+// A hook is complete before its count says so.
+template <typename Hook>
+bool addHook(Hook (&hooks)[kMaxHooks], volatile sig_atomic_t* count,
+             Hook hook) {
+  installProcessGuard();
+  for (sig_atomic_t i = 0; i < *count; ++i) {
+    if (hooks[i] == hook) return true;
+  }
+  if (*count >= kMaxHooks) return false;
+  hooks[*count] = hook;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  *count = *count + 1;
+  return true;
+}
+
 }  // namespace
 
 void installProcessGuard() {
@@ -154,27 +169,11 @@ void installProcessGuard() {
 }
 
 bool addCleanupHook(CleanupHook hook) {
-  installProcessGuard();
-  for (sig_atomic_t i = 0; i < g_guard.cleanup_count; ++i) {
-    if (g_guard.cleanup[i] == hook) return true;
-  }
-  if (g_guard.cleanup_count >= kMaxHooks) return false;
-  g_guard.cleanup[g_guard.cleanup_count] = hook;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  g_guard.cleanup_count = g_guard.cleanup_count + 1;
-  return true;
+  return addHook(g_guard.cleanup, &g_guard.cleanup_count, hook);
 }
 
 bool addRestoreHook(RestoreHook hook) {
-  installProcessGuard();
-  for (sig_atomic_t i = 0; i < g_guard.restore_count; ++i) {
-    if (g_guard.restore[i] == hook) return true;
-  }
-  if (g_guard.restore_count >= kMaxHooks) return false;
-  g_guard.restore[g_guard.restore_count] = hook;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  g_guard.restore_count = g_guard.restore_count + 1;
-  return true;
+  return addHook(g_guard.restore, &g_guard.restore_count, hook);
 }
 
 void handleStops() {
@@ -203,10 +202,11 @@ bool watchSignal(int signal_number) {
       g_guard.wake_write = wake[1];
     }
   }
-  g_guard.watched[signal_number] = true;
   sigset_t none;
   sigemptyset(&none);
-  install(signal_number, onWatched, SA_RESTART, none);
+  // SIGKILL and SIGSTOP cannot be caught.
+  if (!install(signal_number, onWatched, SA_RESTART, none)) return false;
+  g_guard.watched[signal_number] = true;
   return g_guard.wake_read >= 0;
 }
 

@@ -66,8 +66,9 @@ bool addRestoreHook(RestoreHook hook);
 // process is continued, SIGCONT is noted if watched.
 void handleStops();
 
-// See the header comment. False when the signal stays ignored, or the
-// wake pipe could not be made (the flag is then still kept).
+// See the header comment. False when the signal stays ignored or cannot
+// be caught, or when the wake pipe could not be made (the flag is then
+// still kept).
 bool watchSignal(int signal_number);
 // The read end of the wake pipe (non-blocking, close-on-exec); -1 until a
 // signal is watched.

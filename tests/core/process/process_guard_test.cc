@@ -110,6 +110,13 @@ void waitForever() {
   for (;;) ::pause();
 }
 
+// The child's loop: the next wake of the guard's pipe.
+void awaitWake() {
+  pollfd wake = {process::signalWakeDescriptor(), POLLIN, 0};
+  ::poll(&wake, 1, -1);
+  process::drainSignalWake();
+}
+
 TEST(ProcessGuardTest, EndingSignalsCleanUpThenRestoreThenEndTheProcess) {
   for (int signal_number : process::kEndingSignals) {
     SCOPED_TRACE(strsignal(signal_number));
@@ -138,9 +145,7 @@ TEST(ProcessGuardTest, AStopRestoresAndTheContinueIsNoted) {
     process::watchSignal(SIGCONT);
     report('!');
     for (;;) {
-      pollfd wake = {process::signalWakeDescriptor(), POLLIN, 0};
-      ::poll(&wake, 1, -1);
-      process::drainSignalWake();
+      awaitWake();
       if (process::takeSignal(SIGCONT)) {
         report('+');
         ::_exit(0);
@@ -170,9 +175,7 @@ TEST(ProcessGuardTest, AWatchedSignalIsTheProgramsOwn) {
     }
     report('!');
     for (;;) {
-      pollfd wake = {process::signalWakeDescriptor(), POLLIN, 0};
-      ::poll(&wake, 1, -1);
-      process::drainSignalWake();
+      awaitWake();
       if (process::takeSignal(SIGHUP)) report('h');
       if (process::takeSignal(SIGINT)) {
         report('i');

@@ -209,6 +209,30 @@ TEST_F(ChannelMenuTest, ResizesDrawThePictureAgainWhole) {
   finishMenu(run);
 }
 
+// Q at the notice of a window that shrank in the menu quits as at the
+// input prompt: the table made so far stays as it was (empty), the log
+// gets no row, and the exit code is 0.
+TEST_F(ChannelMenuTest, QAtTheNoticeInTheMenuQuits) {
+  const termios fresh = test_support::freshTerminalModes();
+  PtyRun run(test_support::binaryPath("valtab"), {}, dir_.path());
+  openChannelMenu(run);
+  const std::string log = test_support::readFile(dir_.file("VALTAB.LOG"));
+  const size_t from = run.output().size();
+  run.resize(20, 60);
+  ASSERT_TRUE(run.waitFor([&](const std::string& output) {
+    return output.find("this one is 60 \xc3\x97 20", from) != std::string::npos;
+  }));
+  run.send("Q");
+  EXPECT_EQ(run.wait(), 0);
+  test_support::expectSameModes(run.terminalModes(), fresh);
+  VtScreen screen(run.output());
+  EXPECT_EQ(screen.rowText(1), "User ABORT!") << screen.screenText();
+  EXPECT_EQ(screen.rowText(2), "");
+  EXPECT_TRUE(screen.cursorVisible());
+  EXPECT_EQ(test_support::readFile(dir_.file("MENU.TXT")), "");
+  EXPECT_EQ(test_support::readFile(dir_.file("VALTAB.LOG")), log);
+}
+
 // The texts row 25 showed in turn, each number as "#".
 std::vector<std::string> bottomRowTexts(const std::string& output) {
   VtScreen screen;
