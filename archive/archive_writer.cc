@@ -1,6 +1,7 @@
 #include "archive/archive_writer.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <vector>
@@ -172,15 +173,18 @@ Outcome ArchiveWriter::mergeSet(int64_t satellite, Kind kind,
   Outcome outcome = store_.chunksMeeting(satellite, kind, lo, hi, &chunks);
   if (!outcome.ok()) return outcome;
   std::vector<Record> existing;
+  // Chunk c's records are existing[chunk_begin[c] .. chunk_begin[c + 1]).
+  std::vector<size_t> chunk_begin;
   for (const ChunkRow& chunk : chunks) {
+    chunk_begin.push_back(existing.size());
     ChunkReader reader(chunk.data);
     Record record;
     while (reader.next(&record)) existing.push_back(record);
   }
+  chunk_begin.push_back(existing.size());
 
-  std::vector<Record> merged;
-  merged.reserve(existing.size() + set.size());
-  uint64_t added = 0;
+  // New records, in key order; the first received of each key.
+  std::vector<Record> added;
   // The alternatives of one key met in this file, so that a file that
   // repeats one keeps it once.
   std::vector<std::string_view> alternatives;
@@ -202,7 +206,7 @@ Outcome ArchiveWriter::mergeSet(int64_t satellite, Kind kind,
   while (j < set.size()) {
     const Record incoming = set.at(j);
     if (i < existing.size() && keyBefore(existing[i], incoming)) {
-      merged.push_back(existing[i++]);
+      ++i;
       continue;
     }
     Record kept;
@@ -210,11 +214,10 @@ Outcome ArchiveWriter::mergeSet(int64_t satellite, Kind kind,
       kept = existing[i++];
     } else {
       kept = incoming;
-      ++added;
+      added.push_back(incoming);
       ++j;
       ++counts->frames;
     }
-    merged.push_back(kept);
     const std::string_view identity = identityOf(kind, kept.bytes);
     alternatives.clear();
     for (; j < set.size() && sameKey(set.at(j), kept); ++j) {
@@ -225,41 +228,96 @@ Outcome ArchiveWriter::mergeSet(int64_t satellite, Kind kind,
       if (!outcome.ok()) return outcome;
     }
   }
-  counts->new_frames += added;
-  if (added == 0) return Outcome::Ok();
-  merged.insert(merged.end(), existing.begin() + static_cast<ptrdiff_t>(i),
-                existing.end());
+  counts->new_frames += added.size();
+  if (added.empty()) return Outcome::Ok();
 
-  for (const ChunkRow& chunk : chunks) {
-    outcome = store_.deleteChunk(chunk.id);
-    if (!outcome.ok()) return outcome;
+  // Only the chunks that take new records are written again. New records
+  // inside a chunk's range join it; those in a gap between chunks join the
+  // chunk before when they are few and it has room, else make chunks of
+  // their own. Chunks never overlap, so every new record has one place.
+  std::vector<std::vector<Record>> inside(chunks.size());
+  std::vector<std::vector<Record>> gaps(chunks.size() + 1);  // before chunk c
+  size_t c = 0;
+  for (const Record& record : added) {
+    while (c < chunks.size() && chunks[c].last < record.time) ++c;
+    if (c < chunks.size() && chunks[c].first <= record.time) {
+      inside[c].push_back(record);
+    } else {
+      gaps[c].push_back(record);
+    }
   }
+  auto bytesOf = [](const std::vector<Record>& records) {
+    size_t bytes = 0;
+    for (const Record& record : records) bytes += 8 + record.bytes.size();
+    return bytes;
+  };
+  const size_t chunk_bytes = kChunkBytes;
   // Even pieces, each ending where the time changes, so that no time is
   // split over two chunks.
-  const size_t pieces =
-      merged.size() <= 2 * kChunkRecords
-          ? 1
-          : (merged.size() + kChunkRecords - 1) / kChunkRecords;
-  const size_t per_piece = (merged.size() + pieces - 1) / pieces;
-  size_t begin = 0;
-  while (begin < merged.size()) {
-    size_t end = std::min(merged.size(), begin + per_piece);
-    while (end < merged.size() && merged[end].time == merged[end - 1].time) {
-      ++end;
+  auto write = [&](const std::vector<Record>& records) -> Outcome {
+    const size_t total = bytesOf(records);
+    const size_t pieces =
+        total <= 2 * chunk_bytes ? 1 : (total + chunk_bytes - 1) / chunk_bytes;
+    const size_t per_piece = (records.size() + pieces - 1) / pieces;
+    size_t begin = 0;
+    while (begin < records.size()) {
+      size_t end = std::min(records.size(), begin + per_piece);
+      while (end < records.size() &&
+             records[end].time == records[end - 1].time) {
+        ++end;
+      }
+      ChunkRow chunk;
+      chunk.first = records[begin].time;
+      chunk.last = records[end - 1].time;
+      chunk.count = static_cast<int64_t>(end - begin);
+      for (size_t k = begin; k < end; ++k)
+        appendRecord(&chunk.data, records[k]);
+      Outcome result = store_.addChunk(satellite, kind, chunk);
+      if (!result.ok()) return result;
+      begin = end;
     }
-    ChunkRow chunk;
-    chunk.first = merged[begin].time;
-    chunk.last = merged[end - 1].time;
-    chunk.count = static_cast<int64_t>(end - begin);
-    size_t bytes = 0;
-    for (size_t k = begin; k < end; ++k) bytes += 8 + merged[k].bytes.size();
-    chunk.data.reserve(bytes);
-    for (size_t k = begin; k < end; ++k) appendRecord(&chunk.data, merged[k]);
-    outcome = store_.addChunk(satellite, kind, chunk);
+    return Outcome::Ok();
+  };
+  // The chunk being put together: an existing one, perhaps with new records.
+  std::vector<Record> pending;
+  size_t pending_chunk = SIZE_MAX;
+  bool pending_changed = false;
+  auto flush = [&]() -> Outcome {
+    if (pending_chunk == SIZE_MAX || !pending_changed) {
+      pending_chunk = SIZE_MAX;
+      return Outcome::Ok();
+    }
+    Outcome result = store_.deleteChunk(chunks[pending_chunk].id);
+    if (result.ok()) result = write(pending);
+    pending_chunk = SIZE_MAX;
+    return result;
+  };
+  for (size_t g = 0; g <= chunks.size(); ++g) {
+    if (!gaps[g].empty()) {
+      const size_t gap_bytes = bytesOf(gaps[g]);
+      if (pending_chunk != SIZE_MAX && gap_bytes < chunk_bytes / 4 &&
+          bytesOf(pending) + gap_bytes <= chunk_bytes) {
+        pending.insert(pending.end(), gaps[g].begin(), gaps[g].end());
+        pending_changed = true;
+      } else {
+        outcome = flush();
+        if (outcome.ok()) outcome = write(gaps[g]);
+        if (!outcome.ok()) return outcome;
+      }
+    }
+    if (g == chunks.size()) break;
+    outcome = flush();
     if (!outcome.ok()) return outcome;
-    begin = end;
+    pending.clear();
+    const auto from = existing.begin() + static_cast<ptrdiff_t>(chunk_begin[g]);
+    const auto to =
+        existing.begin() + static_cast<ptrdiff_t>(chunk_begin[g + 1]);
+    std::merge(from, to, inside[g].begin(), inside[g].end(),
+               std::back_inserter(pending), keyBefore);
+    pending_chunk = g;
+    pending_changed = !inside[g].empty();
   }
-  return Outcome::Ok();
+  return flush();
 }
 
 }  // namespace archive

@@ -13,9 +13,10 @@
 
 namespace archive {
 
-// Records per chunk: a merged run longer than twice this is cut into
-// pieces of about this many.
-inline constexpr size_t kChunkRecords = 2048;
+// Bytes of packed records per chunk: a merged run larger than twice this
+// is cut into pieces of about this size. A file that adds to a chunk
+// rewrites it, so chunks are kept small enough for that to be cheap.
+inline constexpr size_t kChunkBytes = 16384;
 
 struct WriteCounts {
   uint64_t frames = 0;      // TLM and STATUS frames and WOD records held

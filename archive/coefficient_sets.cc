@@ -141,7 +141,7 @@ int CoefficientTimeline::setAt(int64_t time) const {
 }
 
 int64_t CoefficientTimeline::endOf(int index) const {
-  const size_t next = static_cast<size_t>(index + 1);
+  const size_t next = static_cast<size_t>(index) + 1;
   return next < sets_.size() ? sets_[next].valid_from : INT64_MAX;
 }
 

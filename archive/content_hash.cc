@@ -85,7 +85,9 @@ ContentId ContentHasher::finish() const {
   uint8_t tail[32] = {};
   std::memcpy(tail, pending_, pending_size_);
   for (int i = 0; i < 4; ++i) {
-    lanes[i] = round64(lanes[i], load64(tail + 8 * i) ^ (total_ * kPrime4));
+    lanes[i] =
+        round64(lanes[i], load64(tail + size_t{8} * static_cast<size_t>(i)) ^
+                              (total_ * kPrime4));
   }
   ContentId id;
   id.size = total_;

@@ -40,6 +40,17 @@ class Discard : public core::DamageReporter {
   void report(core::Damage) override {}
 };
 
+// The walks after VALTAB's: the address fields were counted by that walk,
+// so only the frame length overflows of their bodies count.
+class BodyLengthCounter : public core::DamageReporter {
+ public:
+  void report(core::Damage damage) override {
+    if (in_body && damage == core::Damage::kFrameLength) ++overflows;
+  }
+  bool in_body = false;
+  uint64_t overflows = 0;
+};
+
 // The information field from the cursor to the closing FEND, unescaped.
 // Frames too long to pass the length test are not kept, so the search
 // stops at the frame's reach.
@@ -88,7 +99,7 @@ void readTlm(core::CaptureStream& stream, FileFrames* frames) {
 }
 
 void readStatus(core::CaptureStream& stream, FileFrames* frames) {
-  Discard discard;
+  BodyLengthCounter discard;
   statusdump::StatusFrameTable table;
   std::string content;
   std::string_view current;
@@ -101,22 +112,26 @@ void readStatus(core::CaptureStream& stream, FileFrames* frames) {
   core::walkAllFrames(stream, discard, core::FrameKind::kStatus,
                       [&](core::CaptureStream& s) {
                         current = unescapedContent(s.frameBytes(), &content);
+                        discard.in_body = true;
                         statusdump::readStatusBody(s, discard, table, sink);
+                        discard.in_body = false;
                       });
+  frames->damage.frame_length += discard.overflows;
 }
 
 void readChannelLists(core::CaptureStream& stream, FileFrames* frames) {
-  Discard discard;
+  BodyLengthCounter discard;
   core::walkAllFrames(
       stream, discard, core::FrameKind::kWodChannels,
       [&](core::CaptureStream& s) {
         // "WODCH-n " fills positions 1 to 8.
         std::string satellite = core::satelliteNameFrom(s.header(), 9);
         wod::WodChannelList list;
-        if (wod::readWodChannelList(s, discard, &list) !=
-            wod::ChannelListResult::kRead) {
-          return;
-        }
+        discard.in_body = true;
+        const wod::ChannelListResult result =
+            wod::readWodChannelList(s, discard, &list);
+        discard.in_body = false;
+        if (result != wod::ChannelListResult::kRead) return;
         ChannelListSeen seen{std::move(satellite),
                              std::vector<int>(list.ids, list.ids + list.count)};
         for (const ChannelListSeen& known : frames->lists) {
@@ -126,6 +141,7 @@ void readChannelLists(core::CaptureStream& stream, FileFrames* frames) {
         }
         frames->lists.push_back(std::move(seen));
       });
+  frames->damage.frame_length += discard.overflows;
 }
 
 wod::WodChannelList listOf(const std::vector<int>& ids) {
@@ -140,10 +156,11 @@ wod::WodChannelList listOf(const std::vector<int>& ids) {
 
 // Reads every WOD frame with `list`; each frame's records go to the
 // satellite its header names.
-void readWodWith(core::CaptureStream& stream, const wod::WodChannelList& list,
-                 uint32_t list_id,
-                 const std::function<RecordSet&(const std::string&)>& set_of) {
-  Discard discard;
+uint64_t readWodWith(
+    core::CaptureStream& stream, const wod::WodChannelList& list,
+    uint32_t list_id,
+    const std::function<RecordSet&(const std::string&)>& set_of) {
+  BodyLengthCounter discard;
   wod::WodRecordTable table;
   table.reset(list.count);
   std::string satellite;
@@ -151,7 +168,9 @@ void readWodWith(core::CaptureStream& stream, const wod::WodChannelList& list,
       stream, discard, core::FrameKind::kWodRecords,
       [&](core::CaptureStream& s) {
         const size_t before = table.count();
+        discard.in_body = true;
         wod::readWodRecords(s, discard, list, table, &satellite);
+        discard.in_body = false;
         if (table.count() == before) return;
         RecordSet& set = set_of(satellite);
         for (size_t r = before + 1; r <= table.count(); ++r) {
@@ -161,6 +180,7 @@ void readWodWith(core::CaptureStream& stream, const wod::WodChannelList& list,
                                static_cast<size_t>(list.count)));
         }
       });
+  return discard.overflows;
 }
 
 void keepRawWod(core::CaptureStream& stream, FileFrames* frames) {
@@ -196,7 +216,8 @@ void readFileFrames(const SourceMaker& make_source, FileFrames* frames,
                     const ChannelListSeen* given_list) {
   frames->clear();
   read_error->clear();
-  core::CaptureStream long_headers(core::kLongHeaderCapacity);
+  // Each thread keeps its streams (and their buffers) from file to file.
+  thread_local core::CaptureStream long_headers(core::kLongHeaderCapacity);
   long_headers.open(make_source());
   readTlm(long_headers, frames);
   noteReadError(long_headers, read_error);
@@ -206,7 +227,7 @@ void readFileFrames(const SourceMaker& make_source, FileFrames* frames,
   readStatus(long_headers, frames);
   noteReadError(long_headers, read_error);
 
-  core::CaptureStream short_headers(core::kShortHeaderCapacity);
+  thread_local core::CaptureStream short_headers(core::kShortHeaderCapacity);
   short_headers.open(make_source());
   readChannelLists(short_headers, frames);
   noteReadError(short_headers, read_error);
@@ -217,10 +238,11 @@ void readFileFrames(const SourceMaker& make_source, FileFrames* frames,
     // by the writer.
     frames->wod_list =
         given_list != nullptr ? *given_list : frames->lists.front();
-    readWodWith(short_headers, listOf(frames->wod_list->ids), 0,
-                [&](const std::string& satellite) -> RecordSet& {
-                  return frames->records[SatelliteKind{satellite, Kind::kWod}];
-                });
+    frames->damage.frame_length += readWodWith(
+        short_headers, listOf(frames->wod_list->ids), 0,
+        [&](const std::string& satellite) -> RecordSet& {
+          return frames->records[SatelliteKind{satellite, Kind::kWod}];
+        });
   } else {
     keepRawWod(short_headers, frames);
   }

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,6 +97,9 @@ class SizedFileSource : public core::ByteSource {
 // UINT64_MAX) into `bytes`; errno on failure, else 0.
 int readAll(int fd, uint64_t limit, std::string* bytes) {
   bytes->clear();
+  // A pipe may wait for its writer: a stop is seen within a tenth of a
+  // second.
+  const bool wait = limit == UINT64_MAX;
   if (limit != UINT64_MAX) bytes->reserve(static_cast<size_t>(limit));
   size_t used = 0;
   while (limit == UINT64_MAX || used < limit) {
@@ -104,6 +108,18 @@ int readAll(int fd, uint64_t limit, std::string* bytes) {
       want = static_cast<size_t>(std::min<uint64_t>(want, limit - used));
     }
     bytes->resize(used + want);
+    if (wait) {
+      pollfd ready{fd, POLLIN, 0};
+      const int n = ::poll(&ready, 1, 100);
+      if (StopSignals::pending() != 0) {
+        bytes->resize(used);
+        return EINTR;
+      }
+      if (n == 0 || (n < 0 && errno == EINTR)) {
+        bytes->resize(used);
+        continue;
+      }
+    }
     const ssize_t got = ::read(fd, bytes->data() + used, want);
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -244,7 +260,9 @@ void walkDirectory(const std::string& dir, std::vector<Item>* items,
   ::closedir(stream);
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
-    const std::string path = dir + "/" + name;
+    std::string path = dir;
+    path += '/';
+    path += name;
     struct stat info;
     if (::lstat(path.c_str(), &info) != 0) continue;
     if (S_ISDIR(info.st_mode)) {
@@ -320,6 +338,9 @@ Outcome runImport(Store& store, const std::vector<std::string>& paths,
   size_t next_item = 0;
   size_t written = 0;
   bool stopping = false;
+  // Who waits, so that nobody is woken for nothing.
+  size_t workers_waiting = 0;
+  size_t writer_waits_for = SIZE_MAX;
 
   auto work = [&] {
     Decoder decoder(known);
@@ -327,20 +348,24 @@ Outcome runImport(Store& store, const std::vector<std::string>& paths,
       size_t index;
       {
         std::unique_lock<std::mutex> lock(mutex);
+        ++workers_waiting;
         advanced.wait(lock, [&] {
           return stopping || next_item >= items.size() ||
                  next_item < written + window;
         });
+        --workers_waiting;
         if (stopping || next_item >= items.size()) return;
         index = next_item++;
       }
       auto decoded = std::make_unique<Decoded>();
       decoder.decode(items[index], decoded.get());
+      bool wake = false;
       {
         std::lock_guard<std::mutex> lock(mutex);
         results[index] = std::move(decoded);
+        wake = writer_waits_for == index;
       }
-      ready.notify_all();
+      if (wake) ready.notify_one();
     }
   };
 
@@ -364,13 +389,22 @@ Outcome runImport(Store& store, const std::vector<std::string>& paths,
   std::vector<std::string> named_like_satellite;
   for (size_t index = 0; index < items.size(); ++index) {
     std::unique_ptr<Decoded> decoded;
+    bool wake_worker = false;
     {
       std::unique_lock<std::mutex> lock(mutex);
-      ready.wait(lock, [&] { return results[index] != nullptr; });
+      writer_waits_for = index;
+      // A signal handler cannot wake the wait: it looks now and then.
+      while (!ready.wait_for(lock, std::chrono::milliseconds(100),
+                             [&] { return results[index] != nullptr; })) {
+        if (StopSignals::pending() != 0) break;
+      }
+      writer_waits_for = SIZE_MAX;
+      if (StopSignals::pending() != 0) break;
       decoded = std::move(results[index]);
       written = index + 1;
+      wake_worker = workers_waiting != 0;
     }
-    advanced.notify_all();
+    if (wake_worker) advanced.notify_one();
     if (StopSignals::pending() != 0) break;
     const Item& item = items[index];
     totals->bytes += decoded->content.size;
@@ -410,7 +444,9 @@ Outcome runImport(Store& store, const std::vector<std::string>& paths,
         Outcome outcome =
             writer.writeFile(row, decoded->frames, &already, &counts);
         if (!outcome.ok()) {
-          failure = outcome;
+          failure = Outcome::Fail(outcome.exitCode(),
+                                  outcome.message() + "; " + row.name +
+                                      " rolled back, the files before it stay");
           break;
         }
         if (already) {
@@ -439,12 +475,12 @@ Outcome runImport(Store& store, const std::vector<std::string>& paths,
                          std::string());
   }
   if (!failure.ok()) {
-    return Outcome::Fail(failure.exitCode(),
-                         failure.message() + "; that file was rolled back");
+    return failure;
   }
   // Coefficient files found beside the captures, once the satellites of
   // the captures are known.
   std::vector<std::pair<std::string, std::string>> sets;
+  sets.reserve(coefficient_files.size() + named_like_satellite.size());
   for (const std::string& path : coefficient_files) {
     sets.emplace_back(satelliteOfCoefficientFile(upper(baseName(path))), path);
   }

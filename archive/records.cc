@@ -9,8 +9,9 @@ std::string_view identityOf(Kind kind, std::string_view bytes) {
   switch (kind) {
     case Kind::kTlm: {
       if (bytes.empty()) return bytes;
-      const size_t length = static_cast<uint8_t>(bytes[0]);
-      return bytes.substr(1, length);
+      if (bytes[0] == kTlmPlain) return bytes.substr(1);
+      if (bytes.size() < 2) return std::string_view();
+      return bytes.substr(2, static_cast<uint8_t>(bytes[1]));
     }
     case Kind::kStatus:
       return bytes;
@@ -43,31 +44,65 @@ void appendRecord(std::string* data, const Record& record) {
   data->append(record.bytes);
 }
 
+namespace {
+
+// The pairs of a TLM content read plainly, channel byte then value byte
+// after the time field: what the reader makes of nearly every frame.
+void plainPairs(std::string_view content, TlmValues* values) {
+  values->carried.fill(false);
+  values->raw.fill(0);
+  for (size_t i = 4; i + 1 < content.size(); i += 2) {
+    const auto channel = static_cast<uint8_t>(content[i]);
+    if (channel < kTlmChannelCount) {
+      values->raw[channel] = static_cast<uint8_t>(content[i + 1]);
+      values->carried[channel] = true;
+    }
+  }
+}
+
+}  // namespace
+
 std::string tlmRecordBytes(std::string_view content,
                            const std::array<uint64_t, 2>& carried,
                            const uint8_t* raw_values) {
+  TlmValues read;
+  for (int c = 0; c < kTlmChannelCount; ++c) {
+    read.carried[c] = (carried[c >> 6] >> (c & 63) & 1) != 0;
+    read.raw[c] = read.carried[c] ? raw_values[c] : 0;
+  }
+  TlmValues plain;
+  plainPairs(content, &plain);
   std::string bytes;
-  bytes.reserve(1 + content.size() + kTlmMaskBytes + kTlmChannelCount);
+  if (plain.carried == read.carried && plain.raw == read.raw) {
+    bytes.reserve(1 + content.size());
+    bytes.push_back(kTlmPlain);
+    bytes.append(content);
+    return bytes;
+  }
+  bytes.reserve(2 + content.size() + kTlmMaskBytes + kTlmChannelCount);
+  bytes.push_back(kTlmDecoded);
   bytes.push_back(static_cast<char>(content.size()));
   bytes.append(content);
   uint8_t mask[kTlmMaskBytes] = {};
   for (int c = 0; c < kTlmChannelCount; ++c) {
-    if ((carried[c >> 6] >> (c & 63) & 1) != 0) mask[c >> 3] |= 1 << (c & 7);
+    if (read.carried[c]) mask[c >> 3] |= 1 << (c & 7);
   }
   bytes.append(reinterpret_cast<const char*>(mask), kTlmMaskBytes);
   for (int c = 0; c < kTlmChannelCount; ++c) {
-    if ((mask[c >> 3] >> (c & 7) & 1) != 0) {
-      bytes.push_back(static_cast<char>(raw_values[c]));
-    }
+    if (read.carried[c]) bytes.push_back(static_cast<char>(read.raw[c]));
   }
   return bytes;
 }
 
 void tlmValuesOf(std::string_view bytes, TlmValues* values) {
+  if (!bytes.empty() && bytes[0] == kTlmPlain) {
+    plainPairs(bytes.substr(1), values);
+    return;
+  }
   values->carried.fill(false);
   values->raw.fill(0);
-  if (bytes.empty()) return;
-  const size_t at = 1 + static_cast<uint8_t>(bytes[0]);
+  if (bytes.size() < 2) return;
+  const size_t at = 2 + static_cast<uint8_t>(bytes[1]);
   if (bytes.size() < at + kTlmMaskBytes) return;
   const auto* mask = reinterpret_cast<const uint8_t*>(bytes.data() + at);
   size_t value = at + kTlmMaskBytes;

@@ -2,11 +2,13 @@
 //
 // A record is a time, a channel list id (WOD records; 0 for the other
 // kinds) and bytes:
-//   TLM     content length (1 byte), the content (the information field
-//           after KISS unescaping, time field included, up to the closing
-//           FEND), then the channels carried as a 71-bit mask (9 bytes)
-//           and their raw values in channel order, as VALTAB's reader took
-//           them.
+//   TLM     0, then the content (the information field after KISS
+//           unescaping, time field included, up to the closing FEND), when
+//           reading its pairs plainly gives what VALTAB's reader took from
+//           the frame; else 1, the content's length (1 byte), the content,
+//           the channels the reader took as a 71-bit mask (9 bytes) and
+//           their raw values in channel order. Nearly every frame is plain,
+//           and so costs its content and one byte.
 //   STATUS  the content, as for TLM.
 //   WOD     the raw samples, one per position of the channel list.
 // A chunk's data is its records back to back in key order (time, then
@@ -103,6 +105,8 @@ class ChunkReader {
 // The TLM record of a frame.
 inline constexpr int kTlmChannelCount = 71;
 inline constexpr size_t kTlmMaskBytes = 9;
+inline constexpr char kTlmPlain = 0;
+inline constexpr char kTlmDecoded = 1;
 std::string tlmRecordBytes(std::string_view content,
                            const std::array<uint64_t, 2>& carried,
                            const uint8_t* raw_values);

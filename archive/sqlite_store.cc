@@ -106,6 +106,32 @@ std::vector<int> idsFrom(std::string_view text) {
   return ids;
 }
 
+std::string directoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+// The journal beside the archive must be writable too.
+bool directoryWritable(const std::string& path) {
+  return ::access(directoryOf(path).c_str(), W_OK) == 0;
+}
+
+std::string uriEscaped(const std::string& path) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : path) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '%' || c == '?' || c == '#' || u < 0x21 || u >= 0x7F) {
+      out += '%';
+      out += kDigits[u >> 4];
+      out += kDigits[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 class SqliteStore : public Store {
  public:
   explicit SqliteStore(std::string path) : path_(std::move(path)) {}
@@ -610,21 +636,25 @@ GROUP BY h.reception ORDER BY 1, 2)sql");
       Outcome outcome = done(before, rc == SQLITE_ROW ? SQLITE_DONE : rc);
       if (!outcome.ok()) return outcome;
     }
-    // A statement of its own, so that a visit may run others.
-    SqliteStatement inside = db_.prepare(
+    // A visit runs no statement of this store.
+    SqliteStatement& inside = statement(
+        kChunksFrom,
         "SELECT id, first, last, count, data FROM chunk WHERE satellite=? AND "
         "kind=? AND first>? AND first<=? ORDER BY first");
     if (!inside.valid()) return failure();
-    inside.bind(1, satellite)
+    inside.reset()
+        .bind(1, satellite)
         .bind(2, static_cast<int64_t>(kind))
         .bind(3, from)
         .bind(4, to);
     while ((rc = inside.step()) == SQLITE_ROW) {
       fill(inside, &row);
-      if (!visit(row)) return Outcome::Ok();
+      if (!visit(row)) {
+        inside.reset();
+        return Outcome::Ok();
+      }
     }
-    if (rc != SQLITE_DONE) return failure();
-    return Outcome::Ok();
+    return done(inside, rc);
   }
 
   static void fill(const SqliteStatement& stmt, ChunkRow* row) {
@@ -705,15 +735,10 @@ Outcome SqliteStore::open(OpenMode mode) {
     return Outcome::Fail(errno, path_ + ": read-only (" + std::strerror(errno) +
                                     "), nothing imported");
   }
-  if (writing) {
-    // The journal beside it must be writable too.
-    std::string dir = path_;
-    const size_t slash = dir.rfind('/');
-    dir = slash == std::string::npos ? "." : dir.substr(0, slash + 1);
-    if (::access(dir.c_str(), W_OK) != 0) {
-      return Outcome::Fail(errno, dir + ": directory not writable (" +
-                                      std::strerror(errno) + ")");
-    }
+  if (writing && !directoryWritable(path_)) {
+    return Outcome::Fail(errno, directoryOf(path_) + ": directory read-only (" +
+                                    std::strerror(errno) +
+                                    "), nothing imported");
   }
   int flags = SQLITE_OPEN_NOMUTEX;
   if (!writing && ::access(path_.c_str(), W_OK) != 0) {
@@ -722,7 +747,14 @@ Outcome SqliteStore::open(OpenMode mode) {
     flags |= SQLITE_OPEN_READWRITE;
   }
   if (writing && !exists) flags |= SQLITE_OPEN_CREATE;
-  if (db_.open(path_, flags) != SQLITE_OK) return failure();
+  std::string name = path_;
+  if (!writing && !directoryWritable(path_)) {
+    // WAL needs its shared-memory file beside the archive; where none can
+    // be made (read-only media) the archive is read as it stands.
+    flags |= SQLITE_OPEN_URI;
+    name = "file:" + uriEscaped(path_) + "?immutable=1";
+  }
+  if (db_.open(name, flags) != SQLITE_OK) return failure();
   sqlite3_extended_result_codes(db_.handle(), 1);
   sqlite3_busy_timeout(db_.handle(), 120000);
 

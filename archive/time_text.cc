@@ -108,7 +108,7 @@ std::optional<int64_t> parseIsoTime(std::string_view text) {
   unsigned check_month, check_day;
   civilFromDays(days, &check_year, &check_month, &check_day);
   if (check_month != m || check_day != d) return std::nullopt;
-  return days * 86400 + hour * 3600 + minute * 60 + second;
+  return days * 86400 + int64_t{hour} * 3600 + int64_t{minute} * 60 + second;
 }
 
 }  // namespace archive

@@ -78,9 +78,9 @@ class ProgramsAgreeTest : public ::testing::Test {
                        const std::string& keys) {
     const std::string out = program + ".OUT";
     std::remove(dir_.file(out).c_str());
-    const test_support::RunResult result = test_support::runProgram(
-        test_support::binaryPath(program), {"/c"},
-        input + "\n" + out + "\n" + keys, dir_.path());
+    const test_support::RunResult result =
+        test_support::runProgram(test_support::binaryPath(program), {"/c"},
+                                 input + "\n" + out + "\n" + keys, dir_.path());
     EXPECT_EQ(result.exit_code, 0) << result.output;
     return test_support::readFile(dir_.file(out));
   }
@@ -146,7 +146,8 @@ TEST_F(ProgramsAgreeTest, TlmValuesAreValtabsOnTheExamples) {
     SCOPED_TRACE(c.capture);
     useExample(c.capture);
     const std::string valtab = runTable("valtab", c.capture, "1");
-    auto store = openArchive(archiveOf(c.capture), archive::OpenMode::kReadOnly);
+    auto store =
+        openArchive(archiveOf(c.capture), archive::OpenMode::kReadOnly);
     ExportRequest request;
     request.satellite = c.satellite;
     expectTlmAgrees(valtab, exportText(*store, request, dir_.file("x.csv")));
@@ -162,7 +163,8 @@ TEST_F(ProgramsAgreeTest, TlmValuesAreValtabsOnGeneratedCaptures) {
     test_support::writeFile(dir_.file("MIXED.RAW"),
                             capture_builder::mixedCapture(seed, 200000));
     const std::string valtab = runTable("valtab", "MIXED.RAW", "1");
-    auto store = openArchive(archiveOf("MIXED.RAW"), archive::OpenMode::kReadOnly);
+    auto store =
+        openArchive(archiveOf("MIXED.RAW"), archive::OpenMode::kReadOnly);
     ExportRequest request;
     request.satellite = "PACSAT";
     expectTlmAgrees(valtab, exportText(*store, request, dir_.file("x.csv")));
@@ -244,7 +246,8 @@ TEST_F(ProgramsAgreeTest, WodValuesAreOrbtabsOnExamplesAndGeneratedCaptures) {
       {"LU920420.RAW", "LUSAT", test_support::readExample("LU920420.RAW")},
       {"WE920422.RAW", "WEBER", test_support::readExample("WE920422.RAW")},
       {"WOD4.RAW", "PACSAT",
-       capture_builder::wodCapture({.records = 3000, .channels = 4, .seed = 5})},
+       capture_builder::wodCapture(
+           {.records = 3000, .channels = 4, .seed = 5})},
       {"WOD6.RAW", "PACSAT",
        capture_builder::wodCapture({.records = 800, .channels = 6, .seed = 9})},
       {"MIXED.RAW", "PACSAT", capture_builder::mixedCapture(7, 150000)},
@@ -255,7 +258,8 @@ TEST_F(ProgramsAgreeTest, WodValuesAreOrbtabsOnExamplesAndGeneratedCaptures) {
     std::remove(dir_.file("PA920419.RAW").c_str());
     test_support::writeFile(dir_.file(c.capture), c.bytes);
     const std::string orbtab = runTable("orbtab", c.capture, "");
-    auto store = openArchive(archiveOf(c.capture), archive::OpenMode::kReadOnly);
+    auto store =
+        openArchive(archiveOf(c.capture), archive::OpenMode::kReadOnly);
     ExportRequest request;
     request.satellite = c.satellite;
     request.kind = Kind::kWod;
@@ -294,7 +298,8 @@ class ExportFormTest : public ::testing::Test {
                                 line("2:  Power", "0", "1", "0.01"));
     importAll(db_, {dir_.file("A.RAW")});
     auto store = openArchive(db_);
-    ASSERT_TRUE(archive::storeCoefficientFile(*store, "PACSAT", dir_.file("COEF"),
+    ASSERT_TRUE(archive::storeCoefficientFile(*store, "PACSAT",
+                                              dir_.file("COEF"),
                                               archive::kFromTheBeginning)
                     .ok());
   }
@@ -366,9 +371,9 @@ TEST_F(ExportFormTest, CoefficientSetsByDateAndAMendedSet) {
                           line("0:  Volts, bus", "100", "1", "0"));
   {
     auto store = openArchive(db_);
-    ASSERT_TRUE(archive::storeCoefficientFile(
-                    *store, "PACSAT", dir_.file("LATER"),
-                    utcSeconds(1992, 4, 20, 0, 0, 0))
+    ASSERT_TRUE(archive::storeCoefficientFile(*store, "PACSAT",
+                                              dir_.file("LATER"),
+                                              utcSeconds(1992, 4, 20, 0, 0, 0))
                     .ok());
   }
   ExportRequest r;
