@@ -18,6 +18,23 @@
 #include "tests/support/test_dirs.h"
 
 namespace recorder_test {
+namespace {
+
+// All of `bytes`, to a socket or a pipe whose reader may have gone (that
+// is a failure, not a SIGPIPE).
+bool writeAll(int fd, std::string_view bytes) {
+  static const bool ignored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+  (void)ignored;
+  while (!bytes.empty()) {
+    const ssize_t done = ::write(fd, bytes.data(), bytes.size());
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(done));
+  }
+  return true;
+}
+
+}  // namespace
 
 FakeClock::FakeClock() : wake_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
@@ -88,14 +105,7 @@ bool FakeTnc::accept(milliseconds timeout) {
 }
 
 bool FakeTnc::send(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t done =
-        ::send(connection_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(done));
-  }
-  return true;
+  return writeAll(connection_, bytes);
 }
 
 void FakeTnc::kill() {
@@ -219,15 +229,7 @@ Started::~Started() {
 
 void Started::signal(int number) { ::kill(pid_, number); }
 
-bool Started::write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t done = ::write(input_, bytes.data(), bytes.size());
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(done));
-  }
-  return true;
-}
+bool Started::write(std::string_view bytes) { return writeAll(input_, bytes); }
 
 void Started::closeInput() {
   if (input_ >= 0) close(input_);
