@@ -100,6 +100,7 @@ FakeTnc::~FakeTnc() { kill(); }
 bool FakeTnc::accept(milliseconds timeout) {
   pollfd wait{listener_, POLLIN, 0};
   if (poll(&wait, 1, static_cast<int>(timeout.count())) != 1) return false;
+  hangUp();
   connection_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
   return connection_ >= 0;
 }
@@ -108,10 +109,15 @@ bool FakeTnc::send(std::string_view bytes) {
   return writeAll(connection_, bytes);
 }
 
-void FakeTnc::kill() {
+void FakeTnc::hangUp() {
   if (connection_ >= 0) close(connection_);
+  connection_ = -1;
+}
+
+void FakeTnc::kill() {
+  hangUp();
   if (listener_ >= 0) close(listener_);
-  connection_ = listener_ = -1;
+  listener_ = -1;
 }
 
 RecorderRun::RecorderRun(recorder::TncTarget target,

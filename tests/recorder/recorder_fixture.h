@@ -66,6 +66,8 @@ class FakeTnc {
   bool accept(milliseconds timeout = milliseconds(5000));
   // Sends everything, as fast as the socket takes it.
   bool send(std::string_view bytes);
+  // Closes the connection; the TNC still listens.
+  void hangUp();
   // The TNC dies: its connection and its listening socket close.
   void kill();
 

@@ -31,6 +31,41 @@ TEST(RecorderTest, PassDelaysAndReconnectPauses) {
   }
 }
 
+TEST(RecorderTest, ATncThatDropsEveryConnectionAtOnceIsNotHammered) {
+  ScopedTempDir dir;
+  FakeTnc tnc;
+  FakeClock clock;
+  RecorderRun run(loopbackTarget(tnc.port()), dir.path(), &clock);
+  // Dropped at once, with nothing sent: tried again at once, then after
+  // 1 s, then 2 s, as the driven clock counts from the drop.
+  int drops = 0;
+  auto hangUp = [&] {
+    tnc.hangUp();
+    return run.waitForLine("lost: closed by the TNC", ++drops);
+  };
+  ASSERT_TRUE(tnc.accept());
+  ASSERT_TRUE(hangUp());
+  ASSERT_TRUE(tnc.accept());
+  ASSERT_TRUE(hangUp());
+  for (const int64_t pause : {1000, 2000}) {
+    SCOPED_TRACE(pause);
+    clock.advance(pause - 1);
+    EXPECT_FALSE(tnc.accept(std::chrono::milliseconds(50)));
+    clock.advance(1);
+    ASSERT_TRUE(tnc.accept());
+    ASSERT_TRUE(hangUp());
+  }
+  // A connection that brings a frame ends the growing pauses.
+  clock.advance(4000);
+  ASSERT_TRUE(tnc.accept());
+  ASSERT_TRUE(tnc.send(frames(0, 1)));
+  ASSERT_TRUE(waitFor(
+      [&] { return sizeOf(dir.file("12311600.KSP")) == frames(0, 1).size(); }));
+  ASSERT_TRUE(hangUp());
+  ASSERT_TRUE(tnc.accept());
+  EXPECT_EQ(run.stop(), 0);
+}
+
 TEST(RecorderTest, AHundredThousandFramesArriveByteForByte) {
   ScopedTempDir dir;
   FakeTnc tnc;
