@@ -73,9 +73,15 @@ Outcome ArchiveWriter::addFrames(int64_t reception_id, ReceptionRow& reception,
     outcome = satelliteOf(store_, frames.wod_list->satellite, &satellite);
     if (!outcome.ok()) return outcome;
     int64_t list_id = 0;
-    outcome = store_.channelListId(satellite, frames.wod_list->ids,
-                                   frames.latest_time, &list_id);
-    if (!outcome.ok()) return outcome;
+    const auto found = arrived.find(satellite);
+    if (found != arrived.end() &&
+        found->second.second == frames.wod_list->ids) {
+      list_id = found->second.first;  // the file's first list, made above
+    } else {
+      outcome = store_.channelListId(satellite, frames.wod_list->ids,
+                                     frames.latest_time, &list_id);
+      if (!outcome.ok()) return outcome;
+    }
     for (auto& [key, set] : frames.records) {
       if (key.kind == Kind::kWod) set.setList(static_cast<uint32_t>(list_id));
     }
@@ -175,6 +181,9 @@ Outcome ArchiveWriter::mergeSet(int64_t satellite, Kind kind,
   std::vector<Record> existing;
   // Chunk c's records are existing[chunk_begin[c] .. chunk_begin[c + 1]).
   std::vector<size_t> chunk_begin;
+  size_t held = 0;
+  for (const ChunkRow& chunk : chunks) held += static_cast<size_t>(chunk.count);
+  existing.reserve(held);
   for (const ChunkRow& chunk : chunks) {
     chunk_begin.push_back(existing.size());
     ChunkReader reader(chunk.data);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 
+#include "archive/regular_file.h"
 #include "archive/time_text.h"
 #include "core/process/exit_code.h"
 
@@ -15,39 +16,14 @@ namespace archive {
 namespace {
 
 // Coefficient files are a few kilobytes; anything this large is not one.
-constexpr off_t kLargestCoefficientFile = 1 << 20;
+constexpr uint64_t kLargestCoefficientFile = uint64_t{1} << 20;
 
 Outcome readCoefficientBytes(const std::string& path, std::string* text) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    return Outcome::Fail(errno, path + ": " + std::strerror(errno));
-  }
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return Outcome::Fail(core::exit_code::kNoInput,
-                         path + ": not a regular file");
-  }
-  if (info.st_size > kLargestCoefficientFile) {
-    ::close(fd);
-    return Outcome::Fail(core::exit_code::kDataError,
-                         path + ": too large for a coefficient file");
-  }
-  text->assign(static_cast<size_t>(info.st_size), '\0');
-  size_t done = 0;
-  while (done < text->size()) {
-    const ssize_t got = ::read(fd, text->data() + done, text->size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error = errno;
-      ::close(fd);
-      return Outcome::Fail(error, path + ": " + std::strerror(error));
-    }
-    if (got == 0) break;
-    done += static_cast<size_t>(got);
-  }
-  text->resize(done);
-  ::close(fd);
+  text->clear();
+  Outcome outcome = readRegularFile(
+      path, kLargestCoefficientFile, "too large for a coefficient file",
+      [&](const char* bytes, size_t size) { text->append(bytes, size); });
+  if (!outcome.ok()) return outcome;
   if (core::parseCoefficientText(*text).lineCount() == 0) {
     return Outcome::Fail(core::exit_code::kDataError,
                          path + ": no coefficient line in it");
@@ -60,25 +36,37 @@ std::string fromText(int64_t valid_from) {
                                          : "from " + isoTime(valid_from);
 }
 
-}  // namespace
-
-Outcome storeCoefficientFile(Store& store, const std::string& satellite,
-                             const std::string& path, int64_t valid_from) {
-  std::string text;
-  Outcome outcome = readCoefficientBytes(path, &text);
+// Reads the file and, in one transaction, puts it in as the satellite's
+// set from `valid_from` (over one there, if `replace`); *before is the set
+// that was there.
+Outcome putSet(Store& store, const std::string& satellite,
+               const std::string& path, int64_t valid_from, bool replace,
+               std::string* text, std::optional<std::string>* before) {
+  Outcome outcome = readCoefficientBytes(path, text);
   if (!outcome.ok()) return outcome;
   outcome = store.begin();
   if (!outcome.ok()) return outcome;
   std::optional<int64_t> id;
   outcome = store.satelliteId(satellite, true, &id);
-  std::optional<std::string> before;
-  if (outcome.ok()) outcome = store.findCoefficients(*id, valid_from, &before);
-  if (outcome.ok()) outcome = store.putCoefficients(*id, valid_from, text);
+  if (outcome.ok()) outcome = store.findCoefficients(*id, valid_from, before);
+  if (outcome.ok() && (replace || !*before)) {
+    outcome = store.putCoefficients(*id, valid_from, *text);
+  }
   if (!outcome.ok()) {
     store.rollback();
     return outcome;
   }
-  outcome = store.commit();
+  return store.commit();
+}
+
+}  // namespace
+
+Outcome storeCoefficientFile(Store& store, const std::string& satellite,
+                             const std::string& path, int64_t valid_from) {
+  std::string text;
+  std::optional<std::string> before;
+  Outcome outcome =
+      putSet(store, satellite, path, valid_from, true, &text, &before);
   if (!outcome.ok()) return outcome;
   std::fprintf(stderr, "satdb: %s coefficients %s %s\n", satellite.c_str(),
                fromText(valid_from).c_str(),
@@ -92,24 +80,9 @@ Outcome adoptCoefficientFile(Store& store, const std::string& satellite,
                              const std::string& path, std::string* note) {
   note->clear();
   std::string text;
-  Outcome outcome = readCoefficientBytes(path, &text);
-  if (!outcome.ok()) return outcome;
-  outcome = store.begin();
-  if (!outcome.ok()) return outcome;
-  std::optional<int64_t> id;
-  outcome = store.satelliteId(satellite, true, &id);
   std::optional<std::string> before;
-  if (outcome.ok()) {
-    outcome = store.findCoefficients(*id, kFromTheBeginning, &before);
-  }
-  if (outcome.ok() && !before) {
-    outcome = store.putCoefficients(*id, kFromTheBeginning, text);
-  }
-  if (!outcome.ok()) {
-    store.rollback();
-    return outcome;
-  }
-  outcome = store.commit();
+  Outcome outcome =
+      putSet(store, satellite, path, kFromTheBeginning, false, &text, &before);
   if (!outcome.ok()) return outcome;
   if (!before) {
     *note = path + ": taken in as the " + satellite + " coefficients";

@@ -1,6 +1,7 @@
 #include "archive/exporter.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -150,6 +151,7 @@ Outcome chooseColumns(const ExportRequest& request,
   return Outcome::Ok();
 }
 
+// The output in one large buffer that goes out whole when nearly full.
 class Output {
  public:
   Outcome open(const std::string& name) {
@@ -164,27 +166,35 @@ class Output {
       }
       owned_ = true;
     }
-    buffer_.reserve(kOutputBuffer + 4096);
     return Outcome::Ok();
   }
-  std::string& buffer() { return buffer_; }
-  Outcome maybeFlush() {
-    if (buffer_.size() < kOutputBuffer) return Outcome::Ok();
-    return flush();
+  // Where the next `n` bytes go (n below kOutputBuffer); hand their end
+  // to done().
+  char* room(size_t n, Outcome* outcome) {
+    if (kOutputBuffer - used_ < n) *outcome = flush();
+    return buffer_.get() + used_;
+  }
+  void done(const char* end) {
+    used_ = static_cast<size_t>(end - buffer_.get());
+  }
+  void append(std::string_view text, Outcome* outcome) {
+    char* at = room(text.size(), outcome);
+    std::memcpy(at, text.data(), text.size());
+    done(at + text.size());
   }
   Outcome flush() {
-    size_t done = 0;
-    while (done < buffer_.size()) {
+    size_t written = 0;
+    while (written < used_) {
       const ssize_t got =
-          ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+          ::write(fd_, buffer_.get() + written, used_ - written);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
         const int error = errno;
         return Outcome::Fail(error, name_ + ": " + std::strerror(error));
       }
-      done += static_cast<size_t>(got);
+      written += static_cast<size_t>(got);
     }
-    buffer_.clear();
+    used_ = 0;
     return Outcome::Ok();
   }
   Outcome close() {
@@ -203,7 +213,8 @@ class Output {
   int fd_ = -1;
   bool owned_ = false;
   std::string name_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_{new char[kOutputBuffer]};
+  size_t used_ = 0;
 };
 
 void appendField(std::string* out, std::string_view field, char delimiter) {
@@ -246,13 +257,15 @@ void appendJsonString(std::string* out, std::string_view text) {
 
 class RowWriter {
  public:
-  RowWriter(ExportFormat format, const std::vector<Column>& columns)
+  // `names` are the columns' names in JSON: their titles, made unique.
+  RowWriter(ExportFormat format, const std::vector<Column>& columns,
+            const std::vector<std::string>& names)
       : format_(format),
         delimiter_(format == ExportFormat::kTsv ? '\t' : ','),
         columns_(columns) {
-    for (const Column& column : columns_) {
+    for (const std::string& name : names) {
       std::string key = ",";
-      appendJsonString(&key, column.title);
+      appendJsonString(&key, name);
       key += ':';
       json_keys_.push_back(std::move(key));
     }
@@ -268,54 +281,66 @@ class RowWriter {
     out->push_back('\n');
   }
 
-  // Starts a row: its time.
-  void start(std::string* out, int32_t time) {
-    char text[20];
+  // The most bytes a row takes (texts of 16 characters at most).
+  size_t rowBytes() const {
+    size_t bytes = 32;
+    for (const std::string& key : json_keys_) bytes += key.size() + 20;
+    return bytes;
+  }
+
+  // Starts a row at `at`: its time. Returns the end.
+  char* start(char* at, int32_t time) {
     // Most rows share their day with the row before.
     const int64_t day = time >= 0 ? time / 86400 : (time - 86399) / 86400;
     if (day != day_) {
       writeIsoTime(time, date_);
       day_ = day;
     }
+    if (format_ == ExportFormat::kJsonLines) {
+      constexpr std::string_view kOpen = "{\"time\":\"";
+      at = std::copy(kOpen.begin(), kOpen.end(), at);
+    }
+    char* text = at;
     std::memcpy(text, date_, 11);
     const int64_t rest = time - day * 86400;
     const unsigned h = static_cast<unsigned>(rest / 3600);
     const unsigned m = static_cast<unsigned>(rest / 60 % 60);
-    const unsigned s = static_cast<unsigned>(rest % 60);
+    const unsigned sec = static_cast<unsigned>(rest % 60);
     text[11] = static_cast<char>('0' + h / 10);
     text[12] = static_cast<char>('0' + h % 10);
     text[13] = ':';
     text[14] = static_cast<char>('0' + m / 10);
     text[15] = static_cast<char>('0' + m % 10);
     text[16] = ':';
-    text[17] = static_cast<char>('0' + s / 10);
-    text[18] = static_cast<char>('0' + s % 10);
+    text[17] = static_cast<char>('0' + sec / 10);
+    text[18] = static_cast<char>('0' + sec % 10);
     text[19] = 'Z';
-    if (format_ == ExportFormat::kJsonLines) {
-      out->append("{\"time\":\"");
-      out->append(text, 20);
-      out->push_back('"');
-    } else {
-      out->append(text, 20);
-    }
+    at += 20;
+    if (format_ == ExportFormat::kJsonLines) *at++ = '"';
+    return at;
   }
-  // Column k's cell: its text, or absent.
-  void cell(std::string* out, size_t k, const char* text, size_t length,
-            bool quoted) {
+  // Column k's cell: its text (16 bytes may be copied), or absent (null).
+  char* cell(char* at, size_t k, const char* text, size_t length,
+             bool quoted) const {
     if (format_ == ExportFormat::kJsonLines) {
-      if (text == nullptr) return;
-      out->append(json_keys_[k]);
-      if (quoted) out->push_back('"');
-      out->append(text, length);
-      if (quoted) out->push_back('"');
-      return;
+      if (text == nullptr) return at;
+      const std::string& key = json_keys_[k];
+      at = std::copy(key.begin(), key.end(), at);
+      if (quoted) *at++ = '"';
+      std::memcpy(at, text, length);
+      at += length;
+      if (quoted) *at++ = '"';
+      return at;
     }
-    out->push_back(delimiter_);
-    if (text != nullptr) out->append(text, length);
+    *at++ = delimiter_;
+    if (text == nullptr) return at;
+    std::memcpy(at, text, 16);
+    return at + length;
   }
-  void end(std::string* out) const {
-    if (format_ == ExportFormat::kJsonLines) out->push_back('}');
-    out->push_back('\n');
+  char* end(char* at) const {
+    if (format_ == ExportFormat::kJsonLines) *at++ = '}';
+    *at++ = '\n';
+    return at;
   }
 
  private:
@@ -458,12 +483,57 @@ Outcome exportFrames(Store& store, const ExportRequest& request) {
   outcome = chooseColumns(request, candidates, base, first_number, &columns);
   if (!outcome.ok()) return outcome;
 
+  if (request.output != "-") {
+    // The archive is never the output.
+    struct stat out_info;
+    struct stat db_info;
+    if (::stat(request.output.c_str(), &out_info) == 0 &&
+        ::stat(store.name().c_str(), &db_info) == 0 &&
+        out_info.st_dev == db_info.st_dev &&
+        out_info.st_ino == db_info.st_ino) {
+      return Outcome::Fail(exit_code::kUsage,
+                           "-o " + request.output + " is the archive itself");
+    }
+  }
   Output output;
   outcome = output.open(request.output);
   if (!outcome.ok()) return outcome;
-  RowWriter rows(request.format, columns);
-  std::string& out = output.buffer();
-  rows.header(&out);
+  // A title two columns share (UNKNOWN, a channel picked twice) names each
+  // with its channel in JSON, where a key must be unique.
+  std::vector<std::string> names;
+  for (const Column& column : columns) {
+    size_t same = 0;
+    for (const Column& other : columns) same += other.title == column.title;
+    if (same == 1) {
+      names.push_back(column.title);
+    } else if (request.kind == Kind::kWod) {
+      names.push_back(column.title + " (" +
+                      wod::channelIdText(static_cast<int16_t>(column.channel)) +
+                      ")");
+    } else {
+      names.push_back(column.title + " (" +
+                      std::to_string(column.channel + first_number) + ")");
+    }
+  }
+  // The same channel twice: its place tells them apart.
+  for (size_t k = 0; k < names.size(); ++k) {
+    if (std::count(names.begin(), names.end(), names[k]) > 1) {
+      for (size_t other = names.size(); other-- > k + 1;) {
+        if (names[other] == names[k]) {
+          names[other] += " #" + std::to_string(other + 1);
+        }
+      }
+      names[k] += " #" + std::to_string(k + 1);
+    }
+  }
+  RowWriter rows(request.format, columns, names);
+  {
+    std::string head;
+    rows.header(&head);
+    Outcome ignored;
+    output.append(head, &ignored);
+  }
+  const size_t row_bytes = rows.rowBytes();
 
   std::vector<CellTexts> texts;
   int set = -2;  // none built yet
@@ -501,55 +571,57 @@ Outcome exportFrames(Store& store, const ExportRequest& request) {
         ChunkReader reader(chunk.data);
         Record record;
         int64_t last_list = -1;
-        const std::vector<int>* at = nullptr;
+        const std::vector<int>* list_positions = nullptr;
         while (reader.next(&record)) {
           if (record.time < request.from || record.time >= request.to) continue;
           textsFor(record.time);
-          rows.start(&out, record.time);
+          char* at = output.room(row_bytes, &write_outcome);
+          if (!write_outcome.ok()) return false;
+          at = rows.start(at, record.time);
           if (request.kind == Kind::kTlm) {
             tlmValuesOf(record.bytes, &values);
             for (size_t k = 0; k < columns.size(); ++k) {
               const int c = columns[k].channel;
               if (c >= kTlmChannelCount || !values.carried[c]) {
-                rows.cell(&out, k, nullptr, 0, false);
+                at = rows.cell(at, k, nullptr, 0, false);
                 continue;
               }
               const CellTexts& t = texts[k];
               const uint8_t x = values.raw[c];
-              rows.cell(&out, k, t.text[x], t.length[x], false);
+              at = rows.cell(at, k, t.text[x], t.length[x], false);
             }
           } else if (request.kind == Kind::kWod) {
             if (record.list != last_list) {
               last_list = record.list;
               const auto found = positions.find(record.list);
-              at = found == positions.end() ? nullptr : &found->second;
+              list_positions =
+                  found == positions.end() ? nullptr : &found->second;
             }
             for (size_t k = 0; k < columns.size(); ++k) {
-              const int position = at == nullptr ? -1 : (*at)[k];
+              const int position =
+                  list_positions == nullptr ? -1 : (*list_positions)[k];
               if (position < 0 ||
                   static_cast<size_t>(position) >= record.bytes.size()) {
-                rows.cell(&out, k, nullptr, 0, false);
+                at = rows.cell(at, k, nullptr, 0, false);
                 continue;
               }
               const CellTexts& t = texts[k];
               const auto x = static_cast<uint8_t>(record.bytes[position]);
-              rows.cell(&out, k, t.text[x], t.length[x], false);
+              at = rows.cell(at, k, t.text[x], t.length[x], false);
             }
           } else {
             for (size_t k = 0; k < columns.size(); ++k) {
               const size_t b = 4 + static_cast<size_t>(columns[k].channel);
               if (b >= record.bytes.size()) {
-                rows.cell(&out, k, nullptr, 0, false);
+                at = rows.cell(at, k, nullptr, 0, false);
                 continue;
               }
               const auto x = static_cast<uint8_t>(record.bytes[b]);
-              const char hex[2] = {kHex[x >> 4], kHex[x & 15]};
-              rows.cell(&out, k, hex, 2, quoted_cells);
+              const char hex[16] = {kHex[x >> 4], kHex[x & 15]};
+              at = rows.cell(at, k, hex, 2, quoted_cells);
             }
           }
-          rows.end(&out);
-          write_outcome = output.maybeFlush();
-          if (!write_outcome.ok()) return false;
+          output.done(rows.end(at));
         }
         return true;
       });

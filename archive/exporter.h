@@ -10,8 +10,11 @@
 // hold the delimiter, a quote or a line end are quoted, quotes doubled.
 // TSV: the same with tabs. JSON lines: per row
 // {"time":"1992-04-19T11:40:00Z","TITLE":5.0020,...}, a channel the frame
-// lacks left out. STATUS: one column per status byte position, "Byte 1"
-// on, each byte as two upper-case hexadecimal digits (in JSON a string).
+// lacks left out; a title two columns share takes the channel's number in
+// brackets ("UNKNOWN (0C)"), and the same channel twice its place ("#2"),
+// as keys must be unique. STATUS: one column per status byte position,
+// "Byte 1" on, each byte as two upper-case hexadecimal digits (in JSON a
+// string).
 // --raw: the raw readings in decimal instead of engineering values.
 #ifndef ARCHIVE_EXPORTER_H_
 #define ARCHIVE_EXPORTER_H_

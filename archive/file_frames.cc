@@ -92,7 +92,7 @@ void readTlm(core::CaptureStream& stream, FileFrames* frames) {
   core::walkAllFrames(stream, counter, core::FrameKind::kTlm,
                       [&](core::CaptureStream& s) {
                         current = unescapedContent(s.frameBytes(), &content);
-                        tlm::readTlmBody(s, counter, reading, sink);
+                        tlm::readTlmBodyCarried(s, counter, reading, sink);
                       });
   frames->damage = counter.counts();
   frames->frames_met = stream.framesMet();
@@ -247,7 +247,13 @@ void readFileFrames(const SourceMaker& make_source, FileFrames* frames,
     keepRawWod(short_headers, frames);
   }
   noteReadError(short_headers, read_error);
-  for (auto& [key, set] : frames->records) set.sortByKey();
+  for (auto& [key, set] : frames->records) {
+    set.sortByKey();
+    // A file of WOD alone still dates the list it carries.
+    if (key.kind == Kind::kWod && !set.empty()) {
+      keepLatest(set.at(set.size() - 1).time, frames);
+    }
+  }
 }
 
 void decodeRawWod(const std::vector<RawWodFrame>& frames,

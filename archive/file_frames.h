@@ -53,7 +53,7 @@ struct FileFrames {
   std::optional<ChannelListSeen> wod_list;
   // WOD frames of a file without a list.
   std::vector<RawWodFrame> raw_wod;
-  // The latest TLM or STATUS time, 0 when there is none.
+  // The latest time of its frames and WOD records, 0 when there is none.
   int32_t latest_time = 0;
   void clear() { *this = FileFrames(); }
 };

@@ -145,7 +145,7 @@ class Decoder {
     if (item.standard_input) {
       const int error = readAll(STDIN_FILENO, UINT64_MAX, &bytes_);
       if (error != 0) return fail(out, "-: " + errorText(error));
-      fromMemory(item, out);
+      fromMemory(out);
       return;
     }
     const int fd = ::open(item.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -167,7 +167,7 @@ class Decoder {
       const int error = readAll(fd, size, &bytes_);
       ::close(fd);
       if (error != 0) return fail(out, item.path + ": " + errorText(error));
-      fromMemory(item, out);
+      fromMemory(out);
       return;
     }
     // A large file: hashed in one pass, walked from the file if new.
@@ -200,18 +200,13 @@ class Decoder {
         out->frames.frames_met == 0 ? Verdict::kNoFrames : Verdict::kFrames;
   }
 
-  uint64_t bytesOf(const Decoded& decoded) const {
-    return decoded.content.size;
-  }
-
  private:
   static void fail(Decoded* out, std::string message) {
     out->verdict = Verdict::kFailed;
     out->message = std::move(message);
   }
 
-  void fromMemory(const Item& item, Decoded* out) {
-    (void)item;
+  void fromMemory(Decoded* out) {
     out->content = contentIdOf(bytes_);
     if (known_.count(out->content) != 0) {
       out->verdict = Verdict::kKnown;
@@ -243,7 +238,20 @@ std::string baseName(const std::string& path) {
 
 // Files under a directory in name order, so that a walk is the same on
 // every run.
-void walkDirectory(const std::string& dir, std::vector<Item>* items,
+// The archive's own files (the database, its WAL and shared memory), which
+// a walk of the directory that holds them passes over.
+struct OwnFiles {
+  std::vector<std::pair<dev_t, ino_t>> ids;
+  bool holds(const struct stat& info) const {
+    for (const auto& [dev, ino] : ids) {
+      if (dev == info.st_dev && ino == info.st_ino) return true;
+    }
+    return false;
+  }
+};
+
+void walkDirectory(const std::string& dir, const OwnFiles& own,
+                   std::vector<Item>* items,
                    std::vector<std::string>* coefficient_files,
                    std::vector<std::string>* errors) {
   DIR* stream = ::opendir(dir.c_str());
@@ -266,8 +274,8 @@ void walkDirectory(const std::string& dir, std::vector<Item>* items,
     struct stat info;
     if (::lstat(path.c_str(), &info) != 0) continue;
     if (S_ISDIR(info.st_mode)) {
-      walkDirectory(path, items, coefficient_files, errors);
-    } else if (S_ISREG(info.st_mode)) {
+      walkDirectory(path, own, items, coefficient_files, errors);
+    } else if (S_ISREG(info.st_mode) && !own.holds(info)) {
       if (!satelliteOfCoefficientFile(upper(name)).empty()) {
         coefficient_files->push_back(path);
       } else {
@@ -296,9 +304,17 @@ Outcome runImport(Store& store, const std::vector<std::string>& paths,
                   const ImportOptions& options, std::ostream& messages,
                   ImportTotals* totals) {
   *totals = ImportTotals();
+  StopSignals signals(&store);
   std::vector<Item> items;
   std::vector<std::string> coefficient_files;
   std::vector<std::string> errors;
+  OwnFiles own;
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    struct stat info;
+    if (::stat((store.name() + suffix).c_str(), &info) == 0) {
+      own.ids.emplace_back(info.st_dev, info.st_ino);
+    }
+  }
   for (const std::string& path : paths) {
     if (path == "-") {
       items.push_back(Item{"-", true, true});
@@ -306,7 +322,7 @@ Outcome runImport(Store& store, const std::vector<std::string>& paths,
     }
     struct stat info;
     if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-      walkDirectory(path, &items, &coefficient_files, &errors);
+      walkDirectory(path, own, &items, &coefficient_files, &errors);
     } else {
       items.push_back(Item{path, true, false});
     }
@@ -329,7 +345,7 @@ Outcome runImport(Store& store, const std::vector<std::string>& paths,
       items.size(),
       options.jobs > 0 ? static_cast<size_t>(options.jobs) : cores);
   // Decoders stay at most this far ahead of the writer.
-  const size_t window = std::max<size_t>(4, 2 * jobs);
+  const size_t window = std::max<size_t>(4, 4 * jobs);
 
   std::vector<std::unique_ptr<Decoded>> results(items.size());
   std::mutex mutex;
@@ -349,10 +365,14 @@ Outcome runImport(Store& store, const std::vector<std::string>& paths,
       {
         std::unique_lock<std::mutex> lock(mutex);
         ++workers_waiting;
-        advanced.wait(lock, [&] {
-          return stopping || next_item >= items.size() ||
-                 next_item < written + window;
-        });
+        // Once the window is full, a decoder waits until it has room for
+        // a round of all of them: one wake-up a round, not one a file.
+        if (next_item >= written + window) {
+          advanced.wait(lock, [&] {
+            return stopping || next_item >= items.size() ||
+                   next_item + jobs <= written + window;
+          });
+        }
         --workers_waiting;
         if (stopping || next_item >= items.size()) return;
         index = next_item++;
@@ -369,7 +389,6 @@ Outcome runImport(Store& store, const std::vector<std::string>& paths,
     }
   };
 
-  StopSignals signals(&store);
   std::vector<std::thread> threads;
   for (size_t t = 0; t < jobs; ++t) threads.emplace_back(work);
   auto stopWorkers = [&] {
@@ -402,9 +421,10 @@ Outcome runImport(Store& store, const std::vector<std::string>& paths,
       if (StopSignals::pending() != 0) break;
       decoded = std::move(results[index]);
       written = index + 1;
-      wake_worker = workers_waiting != 0;
+      wake_worker =
+          workers_waiting != 0 && next_item + jobs == written + window;
     }
-    if (wake_worker) advanced.notify_one();
+    if (wake_worker) advanced.notify_all();
     if (StopSignals::pending() != 0) break;
     const Item& item = items[index];
     totals->bytes += decoded->content.size;

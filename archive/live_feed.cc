@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "archive/content_hash.h"
+#include "archive/regular_file.h"
 #include "core/capture/kiss.h"
 #include "core/process/exit_code.h"
 
@@ -22,34 +23,12 @@ int64_t nowSeconds() {
 }
 
 Outcome contentOfFile(const std::string& path, ContentId* id) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return Outcome::Fail(errno, path + ": " + std::strerror(errno));
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return Outcome::Fail(core::exit_code::kNoInput,
-                         path + ": not a regular file");
-  }
   ContentHasher hasher;
-  std::string block(size_t{1} << 20, '\0');
-  uint64_t left = static_cast<uint64_t>(info.st_size);
-  while (left > 0) {
-    const ssize_t got =
-        ::read(fd, block.data(),
-               static_cast<size_t>(std::min<uint64_t>(left, block.size())));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error = errno;
-      ::close(fd);
-      return Outcome::Fail(error, path + ": " + std::strerror(error));
-    }
-    if (got == 0) break;
-    hasher.add(block.data(), static_cast<size_t>(got));
-    left -= static_cast<uint64_t>(got);
-  }
-  ::close(fd);
-  *id = hasher.finish();
-  return Outcome::Ok();
+  Outcome outcome = readRegularFile(
+      path, UINT64_MAX, "",
+      [&](const char* bytes, size_t size) { hasher.add(bytes, size); });
+  if (outcome.ok()) *id = hasher.finish();
+  return outcome;
 }
 
 }  // namespace

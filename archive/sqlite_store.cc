@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <unordered_map>
 
 #include "archive/sqlite.h"
 #include "core/process/exit_code.h"
@@ -41,8 +42,8 @@ CREATE TABLE held(
   kind INTEGER NOT NULL,
   first INTEGER NOT NULL,
   last INTEGER NOT NULL,
-  count INTEGER NOT NULL);
-CREATE INDEX held_satellite ON held(satellite, first);
+  count INTEGER NOT NULL,
+  PRIMARY KEY(satellite, first, reception, kind)) WITHOUT ROWID;
 CREATE TABLE chunk(
   id INTEGER PRIMARY KEY,
   satellite INTEGER NOT NULL,
@@ -152,12 +153,30 @@ class SqliteStore : public Store {
   }
   void rollback() override {
     if (!sqlite3_get_autocommit(db_.handle())) db_.exec("ROLLBACK");
+    // Ids made in the transaction are gone with it.
+    satellite_ids_.clear();
+    station_ids_.clear();
   }
   void interrupt() override { sqlite3_interrupt(db_.handle()); }
   const std::string& name() const override { return path_; }
 
   Outcome satelliteId(std::string_view name, bool make,
                       std::optional<int64_t>* id) override {
+    // Satellites are never removed: an id once seen stays.
+    const auto known = satellite_ids_.find(std::string(name));
+    if (known != satellite_ids_.end()) {
+      *id = known->second;
+      return Outcome::Ok();
+    }
+    Outcome outcome = lookUpSatellite(name, make, id);
+    if (outcome.ok() && id->has_value()) {
+      satellite_ids_.emplace(std::string(name), **id);
+    }
+    return outcome;
+  }
+
+  Outcome lookUpSatellite(std::string_view name, bool make,
+                          std::optional<int64_t>* id) {
     SqliteStatement& find =
         statement(kFindSatellite, "SELECT id FROM satellite WHERE name=?");
     find.reset().bind(1, name);
@@ -573,6 +592,17 @@ GROUP BY h.reception ORDER BY 1, 2)sql");
   }
 
   Outcome stationId(std::string_view call, int64_t* id) {
+    const auto known = station_ids_.find(std::string(call));
+    if (known != station_ids_.end()) {
+      *id = known->second;
+      return Outcome::Ok();
+    }
+    Outcome outcome = lookUpStation(call, id);
+    if (outcome.ok()) station_ids_.emplace(std::string(call), *id);
+    return outcome;
+  }
+
+  Outcome lookUpStation(std::string_view call, int64_t* id) {
     SqliteStatement& find =
         statement(kFindStation, "SELECT id FROM station WHERE call=?");
     find.reset().bind(1, call);
@@ -680,6 +710,8 @@ GROUP BY h.reception ORDER BY 1, 2)sql");
   std::string path_;
   SqliteDb db_;
   SqliteStatement statements_[kStatementCount];
+  std::unordered_map<std::string, int64_t> satellite_ids_;
+  std::unordered_map<std::string, int64_t> station_ids_;
 };
 
 Outcome SqliteStore::failure() const {
@@ -812,6 +844,9 @@ Outcome SqliteStore::open(OpenMode mode) {
     if (db_.exec("PRAGMA journal_mode=WAL") != SQLITE_OK) return failure();
   }
   db_.exec("PRAGMA synchronous=NORMAL");
+  // The chunks a file meets are read again and again: keep them in memory
+  // rather than ask the kernel for each page.
+  db_.exec("PRAGMA cache_size=-65536");
   if (empty) {
     if (db_.exec("BEGIN IMMEDIATE") != SQLITE_OK) return failure();
     // Another process may have made it meanwhile.

@@ -9,8 +9,13 @@
 
 namespace tlm {
 
-void readTlmBody(core::CaptureStream& stream, core::DamageReporter& reporter,
-                 TlmReading& reading, const TlmFrameSink& sink) {
+namespace {
+
+// With kCarried the frame also tells which channels it carried; VALTAB's
+// walks leave that out of their loop.
+template <bool kCarried>
+void readBody(core::CaptureStream& stream, core::DamageReporter& reporter,
+              TlmReading& reading, const TlmFrameSink& sink) {
   // "TLM-n " fills positions 1 to 6.
   if (!core::readFrameStamp(stream, 7, &reading.satellite_name,
                             &reading.seconds)) {
@@ -43,8 +48,11 @@ void readTlmBody(core::CaptureStream& stream, core::DamageReporter& reporter,
         (two >> 8 & 0xFF) != core::kFesc && (two >> 24) != core::kFesc) {
       frame.raw_value[two & 0xFF] = static_cast<uint8_t>(two >> 8);
       frame.raw_value[two >> 16 & 0xFF] = static_cast<uint8_t>(two >> 24);
-      frame.carried[(two & 0xFF) >> 6] |= uint64_t{1} << (two & 63);
-      frame.carried[(two >> 16 & 0xFF) >> 6] |= uint64_t{1} << (two >> 16 & 63);
+      if constexpr (kCarried) {
+        frame.carried[(two & 0xFF) >> 6] |= uint64_t{1} << (two & 63);
+        frame.carried[(two >> 16 & 0xFF) >> 6] |= uint64_t{1}
+                                                  << (two >> 16 & 63);
+      }
       p += 4;
       if (*p == core::kFend) break;
       continue;
@@ -58,7 +66,9 @@ void readTlmBody(core::CaptureStream& stream, core::DamageReporter& reporter,
       reporter.report(core::Damage::kCorruptData);
     } else {
       frame.raw_value[channel] = value;
-      frame.carried[channel >> 6] |= uint64_t{1} << (channel & 63);
+      if constexpr (kCarried) {
+        frame.carried[channel >> 6] |= uint64_t{1} << (channel & 63);
+      }
     }
     if (++p >= bytes.limit) return stopped();
     if (*p == core::kFend) break;
@@ -66,6 +76,19 @@ void readTlmBody(core::CaptureStream& stream, core::DamageReporter& reporter,
   if (sink) sink(frame);
   stream.moveTo(p + 1);
   stream.header().clear();
+}
+
+}  // namespace
+
+void readTlmBody(core::CaptureStream& stream, core::DamageReporter& reporter,
+                 TlmReading& reading, const TlmFrameSink& sink) {
+  readBody<false>(stream, reporter, reading, sink);
+}
+
+void readTlmBodyCarried(core::CaptureStream& stream,
+                        core::DamageReporter& reporter, TlmReading& reading,
+                        const TlmFrameSink& sink) {
+  readBody<true>(stream, reporter, reading, sink);
 }
 
 void walkTlmFrames(core::CaptureStream& stream, core::DamageReporter& reporter,

@@ -35,7 +35,8 @@ struct TlmFrame {
   std::array<uint8_t, kTlmChannels + 1> raw_value{};
   int32_t seconds = 0;  // its time (the table shows the time of day)
   // Bit c set when the frame carried channel c (0..70), for the archive's
-  // empty cells; the table shows 0 for a channel not carried.
+  // empty cells (readTlmBodyCarried only; the table shows 0 for a channel
+  // not carried).
   std::array<uint64_t, 2> carried{};
   bool carries(int channel) const {
     return (carried[channel >> 6] >> (channel & 63) & 1) != 0;
@@ -66,6 +67,11 @@ struct TlmReading {
 // capture (the frame then does not count).
 void readTlmBody(core::CaptureStream& stream, core::DamageReporter& reporter,
                  TlmReading& reading, const TlmFrameSink& sink = {});
+
+// readTlmBody that also fills TlmFrame::carried.
+void readTlmBodyCarried(core::CaptureStream& stream,
+                        core::DamageReporter& reporter, TlmReading& reading,
+                        const TlmFrameSink& sink);
 
 // Walks the whole capture from its first byte, reading every TLM body.
 void walkTlmFrames(core::CaptureStream& stream, core::DamageReporter& reporter,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 
 #include "tests/support/test_dirs.h"
 
@@ -26,6 +27,22 @@ std::unique_ptr<archive::Store> openArchive(const std::string& path,
   const archive::Outcome outcome = archive::openStore(path, mode, &store);
   EXPECT_TRUE(outcome.ok()) << outcome.message();
   return store;
+}
+
+archive::ImportTotals importAll(const std::string& db,
+                                const std::vector<std::string>& paths,
+                                const std::string& station, int jobs) {
+  auto store = openArchive(db);
+  archive::ImportOptions options;
+  options.quiet = true;
+  options.station = station;
+  options.jobs = jobs;
+  archive::ImportTotals totals;
+  std::ostringstream messages;
+  const archive::Outcome outcome =
+      archive::runImport(*store, paths, options, messages, &totals);
+  EXPECT_TRUE(outcome.ok()) << outcome.message() << messages.str();
+  return totals;
 }
 
 std::string exportText(archive::Store& store, archive::ExportRequest request,

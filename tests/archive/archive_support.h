@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive/exporter.h"
+#include "archive/importer.h"
 #include "archive/store.h"
 
 namespace archive_test {
@@ -18,6 +19,13 @@ std::vector<std::string> kissFrames(const std::string& capture);
 std::unique_ptr<archive::Store> openArchive(
     const std::string& path,
     archive::OpenMode mode = archive::OpenMode::kWrite);
+
+// Imports `paths` quietly into the archive `db` (made when missing) with
+// the library, as `satdb import` would; a failure fails the test.
+archive::ImportTotals importAll(const std::string& db,
+                                const std::vector<std::string>& paths,
+                                const std::string& station = "W1AW",
+                                int jobs = 2);
 
 // The export's text, or "FAILED: message".
 std::string exportText(archive::Store& store, archive::ExportRequest request,

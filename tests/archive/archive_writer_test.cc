@@ -17,25 +17,10 @@ namespace {
 using archive::ExportRequest;
 using archive::Kind;
 using archive_test::exportText;
+using archive_test::importAll;
 using archive_test::openArchive;
 using capture_builder::CaptureBuilder;
 using capture_builder::utcSeconds;
-
-archive::ImportTotals importAll(const std::string& db,
-                                const std::vector<std::string>& paths,
-                                const std::string& station, int jobs = 3) {
-  auto store = openArchive(db);
-  archive::ImportOptions options;
-  options.quiet = true;
-  options.station = station;
-  options.jobs = jobs;
-  archive::ImportTotals totals;
-  std::ostringstream messages;
-  const archive::Outcome outcome =
-      archive::runImport(*store, paths, options, messages, &totals);
-  EXPECT_TRUE(outcome.ok()) << outcome.message() << messages.str();
-  return totals;
-}
 
 std::vector<archive::SatelliteSummary> summaries(const std::string& db) {
   auto store = openArchive(db, archive::OpenMode::kReadOnly);

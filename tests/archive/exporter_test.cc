@@ -25,6 +25,7 @@ using archive::ExportFormat;
 using archive::ExportRequest;
 using archive::Kind;
 using archive_test::exportText;
+using archive_test::importAll;
 using archive_test::openArchive;
 using capture_builder::CaptureBuilder;
 using capture_builder::utcSeconds;
@@ -47,20 +48,6 @@ std::vector<std::string> fields(const std::string& line) {
   while (std::getline(in, field, ',')) out.push_back(field);
   if (!line.empty() && line.back() == ',') out.push_back("");
   return out;
-}
-
-void importAll(const std::string& db, const std::vector<std::string>& paths,
-               const std::string& station = "W1AW") {
-  auto store = openArchive(db);
-  archive::ImportOptions options;
-  options.quiet = true;
-  options.station = station;
-  options.jobs = 2;
-  archive::ImportTotals totals;
-  std::ostringstream messages;
-  const archive::Outcome outcome =
-      archive::runImport(*store, paths, options, messages, &totals);
-  ASSERT_TRUE(outcome.ok()) << outcome.message() << messages.str();
 }
 
 class ProgramsAgreeTest : public ::testing::Test {
@@ -332,6 +319,13 @@ TEST_F(ExportFormTest, CsvTsvJsonAndEmptyCells) {
             "{\"time\":\"1992-04-19T11:41:00Z\",\"\\\"Temp\\\"\":30}\n"
             "{\"time\":\"1992-04-20T11:40:00Z\",\"Volts, bus\":40,"
             "\"\\\"Temp\\\"\":50,\"Power\":60}\n");
+  // A channel named twice: JSON keys stay unique.
+  json.channels_given = true;
+  json.channels = "2,Power";
+  json.from = utcSeconds(1992, 4, 20, 0, 0, 0);
+  EXPECT_EQ(run(json),
+            "{\"time\":\"1992-04-20T11:40:00Z\",\"Power (2) #1\":60,"
+            "\"Power (2) #2\":60}\n");
 }
 
 TEST_F(ExportFormTest, ChannelsByNumberOrTitleAndTheRange) {

@@ -15,6 +15,7 @@ namespace {
 using archive::ExportRequest;
 using archive::Kind;
 using archive_test::exportText;
+using archive_test::importAll;
 using archive_test::kissFrames;
 using archive_test::openArchive;
 using capture_builder::CaptureBuilder;
@@ -96,30 +97,12 @@ TEST(LiveFeedTest, FramesAreInAfterEachFlushAndWodWaitsForItsList) {
   ASSERT_TRUE(feed->finish(dir.file("04191140.KSS")).ok());
   EXPECT_EQ(feed->counts().new_frames, 3u + 1u + 3u);
   feed.reset();
-  {
-    auto store = openArchive(db);
-    archive::ImportTotals totals;
-    std::ostringstream messages;
-    archive::ImportOptions options;
-    options.quiet = true;
-    ASSERT_TRUE(archive::runImport(*store, {dir.file("04191140.KSS")}, options,
-                                   messages, &totals)
-                    .ok());
-    EXPECT_EQ(totals.known, 1u);
-    EXPECT_EQ(totals.files, 0u);
-  }
+  const archive::ImportTotals again = importAll(db, {dir.file("04191140.KSS")});
+  EXPECT_EQ(again.known, 1u);
+  EXPECT_EQ(again.files, 0u);
   // The same archive as an import of the finished file gives.
   const std::string imported_db = dir.file("imported.sqlite");
-  {
-    auto store = openArchive(imported_db);
-    archive::ImportTotals totals;
-    std::ostringstream messages;
-    archive::ImportOptions options;
-    options.quiet = true;
-    ASSERT_TRUE(archive::runImport(*store, {dir.file("04191140.KSS")}, options,
-                                   messages, &totals)
-                    .ok());
-  }
+  importAll(imported_db, {dir.file("04191140.KSS")});
   auto live = openArchive(db, archive::OpenMode::kReadOnly);
   auto imported = openArchive(imported_db, archive::OpenMode::kReadOnly);
   for (Kind kind : {Kind::kTlm, Kind::kStatus, Kind::kWod}) {
@@ -145,14 +128,7 @@ TEST(LiveFeedTest, WodOfAPassWithoutListTakesTheArchivesLatest) {
     b.wodch("PACSAT", {0x0C});
     b.tlm("PACSAT", t - 7200, {{0, 1}});
     test_support::writeFile(dir.file("EARLIER.KSS"), b.take());
-    auto store = openArchive(db);
-    archive::ImportTotals totals;
-    std::ostringstream messages;
-    archive::ImportOptions options;
-    options.quiet = true;
-    ASSERT_TRUE(archive::runImport(*store, {dir.file("EARLIER.KSS")}, options,
-                                   messages, &totals)
-                    .ok());
+    importAll(db, {dir.file("EARLIER.KSS")});
   }
   CaptureBuilder b;
   b.wod("PACSAT", {{t, "\x07"}});

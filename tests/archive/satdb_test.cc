@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/process/exit_code.h"
+#include "tests/support/pty_runner.h"
 #include "tests/support/test_dirs.h"
 #include "tools/capture_builder.h"
 #include "tools/mission_builder.h"
@@ -197,6 +198,39 @@ TEST_F(SatdbTest, FilesThatCannotBeTakenAreNamedAndTheRestImported) {
   EXPECT_NE(query(db, "SELECT count(*) FROM reception"), "0\n");
 }
 
+TEST_F(SatdbTest, StandardInputIsACaptureLikeAnyFile) {
+  const std::string capture = test_support::readExample("PA920419.RAW");
+  test_support::writeFile(dir_.file("PA920419.RAW"), capture);
+  RunResult result = run({"import", "-"}, dir_.path(), capture);
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_NE(result.output.find("1 files imported"), std::string::npos);
+  // The same bytes as a file: the same content, passed over.
+  result = run({"import", "PA920419.RAW", "-"}, dir_.path(), capture);
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_NE(result.output.find("2 already in the archive"), std::string::npos)
+      << result.output;
+  EXPECT_EQ(query(dir_.file("satdb.sqlite"), "SELECT name FROM reception"),
+            "-\n");
+}
+
+TEST_F(SatdbTest, TheArchiveIsNeitherImportedNorOverwritten) {
+  test_support::writeFile(dir_.file("PA920419.RAW"),
+                          test_support::readExample("PA920419.RAW"));
+  ASSERT_EQ(run({"import", "."}, dir_.path()).exit_code, 0);
+  // Its own files lie in the walked directory: passed over, not counted.
+  const RunResult again = run({"import", "."}, dir_.path());
+  EXPECT_EQ(again.exit_code, 0);
+  EXPECT_NE(again.output.find("1 already in the archive, 0 without frames"),
+            std::string::npos)
+      << again.output;
+  const std::string before = test_support::readFile(dir_.file("satdb.sqlite"));
+  const RunResult refused =
+      run({"export", "--sat", "PACSAT", "--raw", "-o", "satdb.sqlite"},
+          dir_.path());
+  EXPECT_EQ(refused.exit_code, exit_code::kUsage);
+  EXPECT_TRUE(test_support::readFile(dir_.file("satdb.sqlite")) == before);
+}
+
 TEST_F(SatdbTest, SignalsBetweenAndDuringFilesRollBackOnlyTheFileInProgress) {
   for (int signal_number : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal_number);
@@ -215,7 +249,7 @@ TEST_F(SatdbTest, SignalsBetweenAndDuringFilesRollBackOnlyTheFileInProgress) {
     const RunResult result = import.finish();
     EXPECT_EQ(result.exit_code, exit_code::signalled(signal_number))
         << result.output;
-    EXPECT_TRUE(intact(db));
+    EXPECT_TRUE(intact(db)) << query(db, "PRAGMA integrity_check");
     EXPECT_EQ(query(db, "SELECT count(*) FROM reception"), first_station);
   }
   // A signal at any moment of a whole import, and the import again: the
@@ -231,7 +265,7 @@ TEST_F(SatdbTest, SignalsBetweenAndDuringFilesRollBackOnlyTheFileInProgress) {
     EXPECT_TRUE(result.exit_code == exit_code::signalled(SIGINT) ||
                 result.exit_code == 0)
         << result.output;
-    EXPECT_TRUE(intact(db));
+    EXPECT_TRUE(intact(db)) << query(db, "PRAGMA integrity_check");
     EXPECT_EQ(run({"--db", db, "import", "--quiet", mission()}, "/").exit_code,
               0);
     EXPECT_EQ(contents(db), contents(clean_db_));
@@ -299,6 +333,24 @@ TEST_F(SatdbTest, AFullDiskRollsBackTheFileInProgress) {
                   "h.reception=r.id)"),
             "0\n");
   ::umount(place.c_str());
+}
+
+TEST_F(SatdbTest, AProgressLineAtATerminalOnly) {
+  const std::string db = dir_.file("tty.sqlite");
+  test_support::PtyRun tty(satdb(), {"--db", db, "import", station(0)},
+                           dir_.path());
+  EXPECT_EQ(tty.wait(std::chrono::seconds(60)), 0);
+  const std::string& screen = tty.output();
+  EXPECT_NE(screen.find("\rsatdb: "), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" files, "), std::string::npos);
+  EXPECT_NE(screen.find(" M frames/s"), std::string::npos);
+  // The line is taken off before the summary.
+  EXPECT_NE(screen.find("\r\x1b[Ksatdb: "), std::string::npos);
+  // Piped: the summary alone.
+  const RunResult piped =
+      run({"--db", dir_.file("pipe.sqlite"), "import", station(0)}, "/");
+  EXPECT_EQ(piped.output.find('\r'), std::string::npos);
+  EXPECT_EQ(lineCount(piped.output), 1u) << piped.output;
 }
 
 TEST_F(SatdbTest, ListPassesAndExportFromTheCommandLine) {
