@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 # The libraries: the capture core and each program's folder.
-libraries=(core wod tlm status sift rename plot archive)
+libraries=(core wod tlm status sift rename plot archive recorder)
 
 mapfile -t sources < <(git ls-files '*.cc' '*.h')
 clang-format --dry-run -Werror "${sources[@]}"
