@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "archive/stop_signals.h"
+#include "archive/store/stop_signals.h"
 #include "core/process/exit_code.h"
 
 namespace archive {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "archive/file_frames.h"
-#include "archive/store.h"
+#include "archive/store/store.h"
 
 namespace archive {
 

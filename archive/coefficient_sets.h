@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/store.h"
+#include "archive/store/store.h"
 #include "core/calib/coefficients.h"
 
 namespace archive {

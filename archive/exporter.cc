@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "archive/coefficient_sets.h"
-#include "archive/records.h"
+#include "archive/store/records.h"
 #include "archive/time_text.h"
 #include "core/calib/coefficients.h"
 #include "core/calib/table_text.h"

@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <string>
 
-#include "archive/store.h"
+#include "archive/store/store.h"
 
 namespace archive {
 

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "archive/records.h"
+#include "archive/store/records.h"
 #include "core/capture/byte_source.h"
 #include "core/capture/damage_reporter.h"
 

@@ -23,10 +23,10 @@
 
 #include "archive/archive_writer.h"
 #include "archive/coefficient_sets.h"
-#include "archive/content_hash.h"
 #include "archive/file_frames.h"
 #include "archive/progress.h"
-#include "archive/stop_signals.h"
+#include "archive/store/content_hash.h"
+#include "archive/store/stop_signals.h"
 #include "core/files/fd_io.h"
 #include "core/process/exit_code.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/outcome.h"
-#include "archive/store.h"
+#include "archive/store/outcome.h"
+#include "archive/store/store.h"
 
 namespace archive {
 

@@ -8,8 +8,8 @@
 #include <chrono>
 #include <cstring>
 
-#include "archive/content_hash.h"
 #include "archive/regular_file.h"
+#include "archive/store/content_hash.h"
 #include "core/capture/kiss.h"
 #include "core/process/exit_code.h"
 

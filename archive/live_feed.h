@@ -19,7 +19,7 @@
 
 #include "archive/archive_writer.h"
 #include "archive/file_frames.h"
-#include "archive/store.h"
+#include "archive/store/store.h"
 
 namespace archive {
 

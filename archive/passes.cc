@@ -3,7 +3,7 @@
 #include <set>
 #include <vector>
 
-#include "archive/records.h"
+#include "archive/store/records.h"
 #include "archive/time_text.h"
 #include "core/process/exit_code.h"
 

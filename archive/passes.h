@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "archive/store.h"
+#include "archive/store/store.h"
 
 namespace archive {
 

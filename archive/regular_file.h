@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "archive/outcome.h"
+#include "archive/store/outcome.h"
 
 namespace archive {
 

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <utility>
 
-#include "archive/store.h"
+#include "archive/store/store.h"
 
 namespace recorder {
 namespace {

@@ -178,7 +178,8 @@ const char* usageText() {
          "device missing or not a terminal, 68 a host that does not "
          "resolve.\n"
          "\n"
-         "kissrec --version shows the version. See man kissrec\n";
+         "kissrec --version shows the version.\n"
+         "See man kissrec\n";
 }
 
 }  // namespace recorder

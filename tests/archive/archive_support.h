@@ -9,7 +9,7 @@
 
 #include "archive/exporter.h"
 #include "archive/importer.h"
-#include "archive/store.h"
+#include "archive/store/store.h"
 
 namespace archive_test {
 

@@ -1,4 +1,4 @@
-#include "archive/content_hash.h"
+#include "archive/store/content_hash.h"
 
 #include <bit>
 #include <cstring>

@@ -14,7 +14,7 @@
 #include "archive/live_feed.h"
 #include "core/process/exit_code.h"
 #include "tests/archive/archive_support.h"
-#include "tests/archive/pg_server.h"
+#include "tests/archive/postgres/pg_server.h"
 #include "tests/support/test_dirs.h"
 #include "tools/capture_builder.h"
 #include "tools/mission_builder.h"

@@ -9,8 +9,8 @@
 // and kind never overlap in time. A reception is a file received by a
 // station, with the frames it held kept as time ranges per satellite and
 // kind.
-#ifndef ARCHIVE_STORE_H_
-#define ARCHIVE_STORE_H_
+#ifndef ARCHIVE_STORE_STORE_H_
+#define ARCHIVE_STORE_STORE_H_
 
 #include <cstdint>
 #include <functional>
@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "archive/content_hash.h"
-#include "archive/outcome.h"
+#include "archive/store/content_hash.h"
+#include "archive/store/outcome.h"
 
 namespace archive {
 
@@ -198,4 +198,4 @@ Outcome openStore(const std::string& target, OpenMode mode,
 
 }  // namespace archive
 
-#endif  // ARCHIVE_STORE_H_
+#endif  // ARCHIVE_STORE_STORE_H_

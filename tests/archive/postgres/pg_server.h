@@ -5,8 +5,8 @@
 //
 // Roles: "admin" (superuser, over the socket), "satdb" (no password over
 // 127.0.0.1) and "guarded" (password kGuardedPassword, scram-sha-256).
-#ifndef TESTS_ARCHIVE_PG_SERVER_H_
-#define TESTS_ARCHIVE_PG_SERVER_H_
+#ifndef TESTS_ARCHIVE_POSTGRES_PG_SERVER_H_
+#define TESTS_ARCHIVE_POSTGRES_PG_SERVER_H_
 
 #include <string>
 #include <vector>
@@ -69,4 +69,4 @@ bool postgresRequired();
                  << ::archive_test::PgServer::why();                         \
   }
 
-#endif  // TESTS_ARCHIVE_PG_SERVER_H_
+#endif  // TESTS_ARCHIVE_POSTGRES_PG_SERVER_H_

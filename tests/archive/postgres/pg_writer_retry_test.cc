@@ -7,8 +7,8 @@
 #include <string>
 
 #include "archive/archive_writer.h"
-#include "archive/content_hash.h"
 #include "archive/file_frames.h"
+#include "archive/store/content_hash.h"
 #include "core/process/exit_code.h"
 #include "tests/archive/archive_support.h"
 #include "tests/support/test_dirs.h"

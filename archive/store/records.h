@@ -14,8 +14,8 @@
 // A chunk's data is its records back to back in key order (time, then
 // list), each as time (4 bytes), list (2), length (2), bytes, all little
 // endian.
-#ifndef ARCHIVE_RECORDS_H_
-#define ARCHIVE_RECORDS_H_
+#ifndef ARCHIVE_STORE_RECORDS_H_
+#define ARCHIVE_STORE_RECORDS_H_
 
 #include <array>
 #include <cstdint>
@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "archive/store.h"
+#include "archive/store/store.h"
 
 namespace archive {
 
@@ -120,4 +120,4 @@ void tlmValuesOf(std::string_view bytes, TlmValues* values);
 
 }  // namespace archive
 
-#endif  // ARCHIVE_RECORDS_H_
+#endif  // ARCHIVE_STORE_RECORDS_H_

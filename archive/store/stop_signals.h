@@ -2,8 +2,8 @@
 // on arrival the statement running is interrupted (sqlite3_interrupt may
 // be called from a handler, as the sqlite3 shell does), so that the file
 // in progress is rolled back and the run ends with 128 + the signal.
-#ifndef ARCHIVE_STOP_SIGNALS_H_
-#define ARCHIVE_STOP_SIGNALS_H_
+#ifndef ARCHIVE_STORE_STOP_SIGNALS_H_
+#define ARCHIVE_STORE_STOP_SIGNALS_H_
 
 namespace archive {
 
@@ -27,4 +27,4 @@ class StopSignals {
 
 }  // namespace archive
 
-#endif  // ARCHIVE_STOP_SIGNALS_H_
+#endif  // ARCHIVE_STORE_STOP_SIGNALS_H_

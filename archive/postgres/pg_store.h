@@ -8,14 +8,14 @@
 // by one takes its satellite and kind whole (an exclusive advisory lock
 // that the bucket lockers hold shared). The schema's version is kept in
 // table satdb_schema, checked before anything is written.
-#ifndef ARCHIVE_PG_STORE_H_
-#define ARCHIVE_PG_STORE_H_
+#ifndef ARCHIVE_POSTGRES_PG_STORE_H_
+#define ARCHIVE_POSTGRES_PG_STORE_H_
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "archive/store.h"
+#include "archive/store/store.h"
 
 namespace archive {
 
@@ -29,4 +29,4 @@ Outcome openPgStore(const std::string& conninfo, OpenMode mode,
 
 }  // namespace archive
 
-#endif  // ARCHIVE_PG_STORE_H_
+#endif  // ARCHIVE_POSTGRES_PG_STORE_H_

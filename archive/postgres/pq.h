@@ -1,8 +1,8 @@
 // A thin owner of a libpq connection and its results. Every value goes to
 // the server as a parameter, never into the statement text; results come
 // back in binary, so that bytea arrives as its bytes.
-#ifndef ARCHIVE_PQ_H_
-#define ARCHIVE_PQ_H_
+#ifndef ARCHIVE_POSTGRES_PQ_H_
+#define ARCHIVE_POSTGRES_PQ_H_
 
 #include <libpq-fe.h>
 
@@ -161,4 +161,4 @@ bool isPostgresTarget(std::string_view target);
 
 }  // namespace archive
 
-#endif  // ARCHIVE_PQ_H_
+#endif  // ARCHIVE_POSTGRES_PQ_H_

@@ -1,4 +1,4 @@
-#include "archive/sqlite.h"
+#include "archive/sqlite/sqlite.h"
 
 namespace archive {
 

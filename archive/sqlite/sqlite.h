@@ -1,8 +1,8 @@
 // A thin owner of an SQLite connection and its prepared statements. A
 // statement is prepared once and run many times: reset, rebind, step.
 // Every value goes in through a bind, never into the statement text.
-#ifndef ARCHIVE_SQLITE_H_
-#define ARCHIVE_SQLITE_H_
+#ifndef ARCHIVE_SQLITE_SQLITE_H_
+#define ARCHIVE_SQLITE_SQLITE_H_
 
 #include <sqlite3.h>
 
@@ -107,4 +107,4 @@ class SqliteDb {
 
 }  // namespace archive
 
-#endif  // ARCHIVE_SQLITE_H_
+#endif  // ARCHIVE_SQLITE_SQLITE_H_

@@ -1,7 +1,7 @@
 // How an archive operation ended: ok, or the exit code the run ends with
 // and the one line that says why.
-#ifndef ARCHIVE_OUTCOME_H_
-#define ARCHIVE_OUTCOME_H_
+#ifndef ARCHIVE_STORE_OUTCOME_H_
+#define ARCHIVE_STORE_OUTCOME_H_
 
 #include <string>
 #include <utility>
@@ -29,4 +29,4 @@ class Outcome {
 
 }  // namespace archive
 
-#endif  // ARCHIVE_OUTCOME_H_
+#endif  // ARCHIVE_STORE_OUTCOME_H_

@@ -2,13 +2,13 @@
 // writer and a second importer waits its turn (busy timeout); the schema's
 // version in PRAGMA user_version and the file marked as an archive by
 // PRAGMA application_id, both checked before anything is written.
-#ifndef ARCHIVE_SQLITE_STORE_H_
-#define ARCHIVE_SQLITE_STORE_H_
+#ifndef ARCHIVE_SQLITE_SQLITE_STORE_H_
+#define ARCHIVE_SQLITE_SQLITE_STORE_H_
 
 #include <memory>
 #include <string>
 
-#include "archive/store.h"
+#include "archive/store/store.h"
 
 namespace archive {
 
@@ -19,4 +19,4 @@ Outcome openSqliteStore(const std::string& path, OpenMode mode,
 
 }  // namespace archive
 
-#endif  // ARCHIVE_SQLITE_STORE_H_
+#endif  // ARCHIVE_SQLITE_SQLITE_STORE_H_

@@ -1,10 +1,10 @@
-#include "archive/stop_signals.h"
+#include "archive/store/stop_signals.h"
 
 #include <signal.h>
 
 #include <atomic>
 
-#include "archive/store.h"
+#include "archive/store/store.h"
 #include "core/process/process_guard.h"
 
 namespace archive {

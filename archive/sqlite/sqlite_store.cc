@@ -1,4 +1,4 @@
-#include "archive/sqlite_store.h"
+#include "archive/sqlite/sqlite_store.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,10 +10,8 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "archive/channel_ids.h"
-#include "archive/pg_store.h"
-#include "archive/pq.h"
-#include "archive/sqlite.h"
+#include "archive/sqlite/sqlite.h"
+#include "archive/store/channel_ids.h"
 #include "core/process/exit_code.h"
 
 namespace archive {
@@ -863,17 +861,6 @@ Outcome openSqliteStore(const std::string& path, OpenMode mode,
   if (!outcome.ok()) return outcome;
   *store = std::move(sqlite);
   return Outcome::Ok();
-}
-
-Outcome openStore(const std::string& target, OpenMode mode,
-                  std::unique_ptr<Store>* store, const StoreOptions& options) {
-  if (isPostgresTarget(target)) {
-    return openPgStore(target, mode, options, store);
-  }
-  return openSqliteStore(target, mode, store,
-                         options.timeout_ms > 0
-                             ? std::min<int64_t>(options.timeout_ms, INT_MAX)
-                             : 120000);
 }
 
 }  // namespace archive

@@ -1,4 +1,4 @@
-#include "archive/pg_store.h"
+#include "archive/postgres/pg_store.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,10 +8,10 @@
 #include <map>
 #include <set>
 
-#include "archive/channel_ids.h"
-#include "archive/pq.h"
-#include "archive/records.h"
-#include "archive/stop_signals.h"
+#include "archive/postgres/pq.h"
+#include "archive/store/channel_ids.h"
+#include "archive/store/records.h"
+#include "archive/store/stop_signals.h"
 #include "core/process/exit_code.h"
 
 namespace archive {

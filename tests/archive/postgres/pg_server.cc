@@ -1,4 +1,4 @@
-#include "tests/archive/pg_server.h"
+#include "tests/archive/postgres/pg_server.h"
 
 #include <fcntl.h>
 #include <glob.h>

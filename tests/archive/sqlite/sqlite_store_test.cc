@@ -1,4 +1,4 @@
-#include "archive/sqlite_store.h"
+#include "archive/sqlite/sqlite_store.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <string>
 
-#include "archive/store.h"
+#include "archive/store/store.h"
 #include "core/process/exit_code.h"
 #include "tests/archive/archive_support.h"
 #include "tests/support/test_dirs.h"

@@ -3,8 +3,8 @@
 // receives, fast enough that a file already imported costs little more
 // than reading it (four independent multiply-mix lanes over 32-byte
 // stripes, folded into two 64-bit words at the end).
-#ifndef ARCHIVE_CONTENT_HASH_H_
-#define ARCHIVE_CONTENT_HASH_H_
+#ifndef ARCHIVE_STORE_CONTENT_HASH_H_
+#define ARCHIVE_STORE_CONTENT_HASH_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -41,4 +41,4 @@ ContentId contentIdOf(std::string_view bytes);
 
 }  // namespace archive
 
-#endif  // ARCHIVE_CONTENT_HASH_H_
+#endif  // ARCHIVE_STORE_CONTENT_HASH_H_

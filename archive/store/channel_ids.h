@@ -1,7 +1,7 @@
 // A WOD channel list as the archives keep it in text: the ids in decimal,
 // one blank between them ("14 31 19").
-#ifndef ARCHIVE_CHANNEL_IDS_H_
-#define ARCHIVE_CHANNEL_IDS_H_
+#ifndef ARCHIVE_STORE_CHANNEL_IDS_H_
+#define ARCHIVE_STORE_CHANNEL_IDS_H_
 
 #include <string>
 #include <string_view>
@@ -38,4 +38,4 @@ inline std::vector<int> idsFrom(std::string_view text) {
 
 }  // namespace archive
 
-#endif  // ARCHIVE_CHANNEL_IDS_H_
+#endif  // ARCHIVE_STORE_CHANNEL_IDS_H_

@@ -1,4 +1,4 @@
-#include "archive/pq.h"
+#include "archive/postgres/pq.h"
 
 #include <cstring>
 #include <memory>
