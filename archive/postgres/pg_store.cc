@@ -217,7 +217,11 @@ class PgStore : public Store {
 
   void rollback() override {
     db_.dropDeferred();
-    if (in_transaction_ && db_.connected()) PgResult(run("ROLLBACK"));
+    // A rollback that fails leaves nothing to undo: the server ends the
+    // transaction with the connection.
+    if (in_transaction_ && db_.connected()) {
+      const PgResult rolled_back = run("ROLLBACK");
+    }
     endTransaction();
   }
 
