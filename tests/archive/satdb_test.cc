@@ -306,7 +306,9 @@ TEST_F(SatdbTest, SignalsBetweenAndDuringFilesRollBackOnlyTheFileInProgress) {
     EXPECT_TRUE(result.exit_code == exit_code::signalled(SIGINT) ||
                 result.exit_code == 0)
         << result.output;
-    EXPECT_TRUE(intact(db)) << query(db, "PRAGMA integrity_check");
+    // A signal that comes before the archive is made leaves none.
+    EXPECT_TRUE(!test_support::fileExists(db) || intact(db))
+        << query(db, "PRAGMA integrity_check");
     EXPECT_EQ(run({"--db", db, "import", "--quiet", mission()}, "/").exit_code,
               0);
     EXPECT_EQ(contents(db), contents(clean_db_));
