@@ -592,7 +592,8 @@ TEST(PgSatdb, SignalsMidStatementRollBackOnlyTheFileInProgress) {
     import.closeInput();
     const std::string waiting =
         "SELECT count(*) FROM pg_stat_activity WHERE datname='" + database +
-        "' AND state='active' AND wait_event_type='Lock'";
+        "' AND backend_type='client backend' AND state='active' AND "
+        "wait_event_type='Lock'";
     const bool blocked = import.waitUntil(
         [&] { return server->query(database, waiting) == "1\n"; });
     import.signal(signal_number);
