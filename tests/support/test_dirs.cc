@@ -255,12 +255,17 @@ BackgroundRun::BackgroundRun(const std::string& binary,
   input_ = to_child[1];
   output_ = from_child[0];
   // The answers are short: they fit the pipe whether or not they are read.
-  while (!stdin_bytes.empty()) {
-    ssize_t n = write(input_, stdin_bytes.data(), stdin_bytes.size());
+  write(stdin_bytes);
+}
+
+bool BackgroundRun::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(input_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    stdin_bytes.remove_prefix(static_cast<size_t>(n));
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
   }
+  return true;
 }
 
 BackgroundRun::~BackgroundRun() {

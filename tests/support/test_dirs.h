@@ -106,6 +106,8 @@ class BackgroundRun {
   // program has ended.
   bool waitUntil(const std::function<bool()>& ready,
                  std::chrono::milliseconds timeout = std::chrono::seconds(30));
+  // Writes all of `bytes` to its standard input (as it reads them).
+  bool write(std::string_view bytes);
   void closeInput();
   // The reader goes: the program's writes fail as into a closed pipe.
   void closeOutput();

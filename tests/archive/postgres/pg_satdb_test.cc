@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,7 @@
 #include "core/process/exit_code.h"
 #include "tests/archive/archive_support.h"
 #include "tests/archive/postgres/pg_server.h"
+#include "tests/recorder/recorder_fixture.h"
 #include "tests/support/test_dirs.h"
 #include "tools/capture_builder.h"
 #include "tools/mission_builder.h"
@@ -257,6 +259,116 @@ TEST(PgSatdb, FourLiveFeedsAtOnceKeepEachFrameOnce) {
       << again.output;
 }
 
+// A station's captures as a TNC would send them: each whole data frame
+// between its own FENDs (a frame cut at loss of signal left out).
+std::string tncStream(const std::vector<std::string>& paths) {
+  std::string stream;
+  for (const std::string& path : paths) {
+    const std::string bytes = test_support::readFile(path);
+    std::vector<std::string> frames = archive_test::kissFrames(bytes);
+    if (!bytes.empty() && bytes.back() != '\xC0' && !frames.empty()) {
+      frames.pop_back();
+    }
+    for (const std::string& frame : frames) {
+      // Noise between frames stays out: a TNC passes on data frames only.
+      if (frame.size() > 1 && (frame[0] & 0x0F) == 0) {
+        stream += recorder_test::framed(frame);
+      }
+    }
+  }
+  return stream;
+}
+
+size_t bytesUnder(const std::string& dir) {
+  size_t total = 0;
+  for (const std::string& path : filesUnder(dir)) {
+    total += recorder_test::sizeOf(path);
+  }
+  return total;
+}
+
+TEST(PgSatdb, FourKissrecFeedsAtOnceKeepEachFrameOnce) {
+  ARCHIVE_TEST_NEED_PG(server);
+  test_support::ScopedTempDir dir;
+  const std::string mission = writeMission(dir, 1, 4, 0);
+  const std::string database = server->createDatabase();
+  const std::string pg = server->uri(database);
+  ASSERT_EQ(satdb({"--db", pg, "init"}).exit_code, 0);
+  // Four stations heard the same passes; each recorder gets its
+  // station's frames as two passes a short gap apart.
+  constexpr int kFeeds = 4;
+  std::vector<std::unique_ptr<recorder_test::FakeTnc>> tncs;
+  std::vector<std::unique_ptr<recorder_test::Started>> feeds;
+  std::vector<std::string> dirs, firsts, lasts, calls;
+  for (int s = 0; s < kFeeds; ++s) {
+    calls.push_back(capture_builder::missionStationCall(s));
+    const std::vector<std::string> files = filesUnder(mission + "/" + calls[s]);
+    ASSERT_GE(files.size(), 2u);
+    const auto half = files.begin() + static_cast<ptrdiff_t>(files.size() / 2);
+    firsts.push_back(tncStream({files.begin(), half}));
+    lasts.push_back(tncStream({half, files.end()}));
+    dirs.push_back(dir.file("rec" + std::to_string(s)));
+    ASSERT_EQ(::mkdir(dirs[s].c_str(), 0755), 0);
+    tncs.push_back(std::make_unique<recorder_test::FakeTnc>());
+    feeds.push_back(
+        std::make_unique<recorder_test::Started>(std::vector<std::string>{
+            "--tcp", "127.0.0.1:" + std::to_string(tncs[s]->port()), "--dir",
+            dirs[s], "--gap", "0.02", "--archive", pg, "--station", calls[s]}));
+  }
+  for (int s = 0; s < kFeeds; ++s) {
+    ASSERT_TRUE(tncs[s]->accept()) << feeds[s]->errors();
+    ASSERT_TRUE(tncs[s]->send(firsts[s]));
+  }
+  for (int s = 0; s < kFeeds; ++s) {
+    ASSERT_TRUE(
+        feeds[s]->waitForError(" closed after gap", std::chrono::seconds(60)))
+        << feeds[s]->errors();
+    ASSERT_TRUE(tncs[s]->send(lasts[s]));
+  }
+  for (int s = 0; s < kFeeds; ++s) {
+    const size_t sent = firsts[s].size() + lasts[s].size();
+    ASSERT_TRUE(recorder_test::waitFor(
+        [&] { return bytesUnder(dirs[s]) == sent; }, std::chrono::seconds(60)))
+        << feeds[s]->errors();
+  }
+  for (auto& feed : feeds) feed->signal(SIGTERM);
+  std::vector<std::string> captures;
+  for (int s = 0; s < kFeeds; ++s) {
+    EXPECT_EQ(feeds[s]->finish(), 0) << feeds[s]->errors();
+    const std::vector<std::string> made = filesUnder(dirs[s]);
+    EXPECT_GE(made.size(), 2u);
+    for (const std::string& path : made) {
+      EXPECT_TRUE(path.ends_with(".KSS")) << path;
+      const std::string name = std::filesystem::path(path).filename();
+      EXPECT_NE(feeds[s]->errors().find(name), std::string::npos)
+          << name << ": " << feeds[s]->errors();
+      captures.push_back(path);
+    }
+  }
+  // The same captures imported cleanly into SQLite are the reference.
+  const std::string sqlite = dir.file("one.sqlite");
+  for (int s = 0; s < kFeeds; ++s) {
+    const RunResult run = satdb(
+        {"--db", sqlite, "import", "--quiet", "--station", calls[s], dirs[s]});
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+  }
+  EXPECT_EQ(server->query(database, "SELECT count(*) FROM reception"),
+            std::to_string(captures.size()) + "\n");
+  expectSameReadings(sqlite, pg, false);
+  std::vector<std::string> args = {"--db", pg, "import"};
+  args.insert(args.end(), captures.begin(), captures.end());
+  const RunResult again = satdb(args);
+  EXPECT_EQ(again.exit_code, 0) << again.output;
+  EXPECT_NE(again.output.find("0 files imported (0 frames, 0 new, 0 "
+                              "conflicts), " +
+                              std::to_string(captures.size()) +
+                              " already in the archive"),
+            std::string::npos)
+      << again.output;
+  EXPECT_EQ(server->query(database, "SELECT count(*) FROM reception"),
+            std::to_string(captures.size()) + "\n");
+}
+
 TEST(PgSatdb, AFileSpanningMonthsTakesItsSatelliteWhole) {
   ARCHIVE_TEST_NEED_PG(server);
   test_support::ScopedTempDir dir;
@@ -404,16 +516,21 @@ TEST(PgSatdb, RefusesANewerSchemaAndReadsNoMissingArchive) {
   EXPECT_EQ(server->query(database, "SELECT count(*) FROM reception"), "0\n");
 }
 
+// A session of its own as admin, over the socket.
+PGconn* adminSession(const PgServer& server, const std::string& database) {
+  const std::string conninfo = "host=" + server.socketDir() +
+                               " port=" + std::to_string(server.port()) +
+                               " user=admin dbname=" + database;
+  return PQconnectdb(conninfo.c_str());
+}
+
 TEST(PgSatdb, TimeoutCancelsAStatementThatWaitsTooLong) {
   ARCHIVE_TEST_NEED_PG(server);
   const std::string database = server->createDatabase();
   const std::string pg = server->uri(database);
   ASSERT_EQ(satdb({"--db", pg, "init"}).exit_code, 0);
   // Another session holds the tables: every reading waits for it.
-  const std::string conninfo = "host=" + server->socketDir() +
-                               " port=" + std::to_string(server->port()) +
-                               " user=admin dbname=" + database;
-  PGconn* holder = PQconnectdb(conninfo.c_str());
+  PGconn* holder = adminSession(*server, database);
   ASSERT_EQ(PQstatus(holder), CONNECTION_OK);
   PQclear(PQexec(
       holder, "BEGIN; LOCK TABLE chunk, satellite IN ACCESS EXCLUSIVE MODE"));
@@ -436,6 +553,65 @@ TEST(PgSatdb, TimeoutCancelsAStatementThatWaitsTooLong) {
   PQclear(PQexec(holder, "ROLLBACK"));
   PQfinish(holder);
   EXPECT_EQ(satdb({"--db", pg, "--timeout", "0.5", "list"}).exit_code, 0);
+}
+
+TEST(PgSatdb, SignalsMidStatementRollBackOnlyTheFileInProgress) {
+  ARCHIVE_TEST_NEED_PG(server);
+  test_support::ScopedTempDir dir;
+  const std::string mission = writeMission(dir, 1, 3, 0);
+  const std::string sqlite = sqliteOf(dir, mission);
+  ASSERT_FALSE(sqlite.empty());
+  const std::string first =
+      mission + "/" + capture_builder::missionStationCall(0);
+  const size_t first_files = filesUnder(first).size();
+  const std::string piped =
+      filesUnder(mission + "/" + capture_builder::missionStationCall(1))[0];
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal_number);
+    const std::string database = server->createDatabase();
+    const std::string pg = server->uri(database);
+    ASSERT_EQ(satdb({"--db", pg, "init"}).exit_code, 0);
+    // The first station's captures, then one on standard input: the
+    // import waits there until the test is ready for it.
+    test_support::BackgroundRun import(
+        test_support::binaryPath("satdb"),
+        {"--db", pg, "import", "--quiet", "--station", "NET", "--jobs", "1",
+         first, "-"},
+        "", "/");
+    ASSERT_TRUE(import.waitUntil([&] {
+      return server->query(database, "SELECT count(*) FROM reception") ==
+             std::to_string(first_files) + "\n";
+    }));
+    // Another session holds the frames: the piped file's statement waits
+    // on the server, where the signal finds it.
+    PGconn* holder = adminSession(*server, database);
+    ASSERT_EQ(PQstatus(holder), CONNECTION_OK);
+    PQclear(PQexec(holder, "BEGIN; LOCK TABLE chunk IN ACCESS EXCLUSIVE MODE"));
+    const std::string bytes = test_support::readFile(piped);
+    ASSERT_TRUE(import.write(bytes));
+    import.closeInput();
+    const std::string waiting =
+        "SELECT count(*) FROM pg_stat_activity WHERE datname='" + database +
+        "' AND backend_type='client backend' AND state='active' AND "
+        "wait_event_type='Lock'";
+    const bool blocked = import.waitUntil(
+        [&] { return server->query(database, waiting) == "1\n"; });
+    import.signal(signal_number);
+    const RunResult result = import.finish(std::chrono::seconds(20));
+    const std::string still_waiting = server->query(database, waiting);
+    PQclear(PQexec(holder, "ROLLBACK"));
+    PQfinish(holder);
+    ASSERT_TRUE(blocked) << result.output;
+    EXPECT_EQ(result.exit_code, exit_code::signalled(signal_number))
+        << result.output;
+    EXPECT_EQ(still_waiting, "0\n");
+    EXPECT_EQ(server->query(database, "SELECT count(*) FROM reception"),
+              std::to_string(first_files) + "\n");
+    const RunResult again =
+        satdb({"--db", pg, "import", "--quiet", "--station", "NET", mission});
+    EXPECT_EQ(again.exit_code, 0) << again.output;
+    expectSameReadings(sqlite, pg, true);
+  }
 }
 
 TEST(PgSatdb, ServerGoingAwayMidImportRollsTheFileBack) {
