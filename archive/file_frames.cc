@@ -14,27 +14,6 @@
 namespace archive {
 namespace {
 
-class ViewSource : public core::ByteSource {
- public:
-  explicit ViewSource(std::string_view bytes) : bytes_(bytes) {}
-  size_t read(uint8_t* into, size_t size, core::Status*) override {
-    const size_t n = std::min(size, bytes_.size() - position_);
-    std::memcpy(into, bytes_.data() + position_, n);
-    position_ += n;
-    return n;
-  }
-  core::Status rewind() override {
-    position_ = 0;
-    return core::Status::Ok();
-  }
-  core::Status close() override { return core::Status::Ok(); }
-  uint64_t size() const override { return bytes_.size(); }
-
- private:
-  std::string_view bytes_;
-  size_t position_ = 0;
-};
-
 class Discard : public core::DamageReporter {
  public:
   void report(core::Damage) override {}
@@ -208,7 +187,7 @@ void keepRawWod(core::CaptureStream& stream, FileFrames* frames) {
 }  // namespace
 
 std::unique_ptr<core::ByteSource> viewSource(std::string_view bytes) {
-  return std::make_unique<ViewSource>(bytes);
+  return std::make_unique<core::ViewSource>(bytes);
 }
 
 void readFileFrames(const SourceMaker& make_source, FileFrames* frames,

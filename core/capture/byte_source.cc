@@ -71,11 +71,29 @@ Status FileSource::close() {
   return Status::Ok();
 }
 
-size_t MemorySource::read(uint8_t* into, size_t size, Status*) {
-  const size_t n = std::min(size, bytes_.size() - position_);
-  std::copy_n(bytes_.data() + position_, n, into);
-  position_ += n;
+namespace {
+
+size_t readFrom(std::string_view bytes, size_t* position, uint8_t* into,
+                size_t size) {
+  const size_t n = std::min(size, bytes.size() - *position);
+  std::copy_n(bytes.data() + *position, n, into);
+  *position += n;
   return n;
+}
+
+}  // namespace
+
+size_t ViewSource::read(uint8_t* into, size_t size, Status*) {
+  return readFrom(bytes_, &position_, into, size);
+}
+
+Status ViewSource::rewind() {
+  position_ = 0;
+  return Status::Ok();
+}
+
+size_t MemorySource::read(uint8_t* into, size_t size, Status*) {
+  return readFrom(bytes_, &position_, into, size);
 }
 
 Status MemorySource::rewind() {

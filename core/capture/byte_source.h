@@ -65,6 +65,22 @@ class FileSource : public ByteSource {
 
 // Bytes in memory, for tests and fuzzing: the same blocks a file of these
 // bytes would give.
+// Bytes held elsewhere, which must outlive the source (a file mapped or
+// read whole by its caller).
+class ViewSource : public ByteSource {
+ public:
+  explicit ViewSource(std::string_view bytes) : bytes_(bytes) {}
+
+  size_t read(uint8_t* into, size_t size, Status* error) override;
+  Status rewind() override;
+  Status close() override { return Status::Ok(); }
+  uint64_t size() const override { return bytes_.size(); }
+
+ private:
+  std::string_view bytes_;
+  size_t position_ = 0;
+};
+
 class MemorySource : public ByteSource {
  public:
   explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
