@@ -1,7 +1,6 @@
 #include "archive/file_frames.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/capture/capture_stream.h"
 #include "core/capture/frame_header.h"
