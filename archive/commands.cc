@@ -130,10 +130,10 @@ std::string parse(const std::vector<std::string>& args, Parsed* parsed) {
       for (const char* command :
            {"init", "import", "coefficients", "list", "passes", "export"}) {
         if (!parsed->command.empty() && parsed->command != command) continue;
-        for (const OptionSpec& spec : optionsOf(command)) {
-          if (arg == spec.name) {
+        for (const OptionSpec& option : optionsOf(command)) {
+          if (arg == option.name) {
             known = true;
-            takes_value = spec.takes_value;
+            takes_value = option.takes_value;
           }
         }
       }
@@ -154,16 +154,16 @@ std::string parse(const std::vector<std::string>& args, Parsed* parsed) {
   for (const auto& [name, value] : parsed->values) {
     if (name == "--db" || name == "--timeout") continue;
     bool fits = false;
-    for (const OptionSpec& spec : optionsOf(parsed->command)) {
-      if (name == spec.name) fits = true;
+    for (const OptionSpec& option : optionsOf(parsed->command)) {
+      if (name == option.name) fits = true;
     }
     if (!fits) return name + " is not an option of " + parsed->command;
   }
   for (const std::string& name : parsed->flags) {
     if (name == "--help" || name == "-h" || name == "--version") continue;
     bool fits = false;
-    for (const OptionSpec& spec : optionsOf(parsed->command)) {
-      if (name == spec.name) fits = true;
+    for (const OptionSpec& option : optionsOf(parsed->command)) {
+      if (name == option.name) fits = true;
     }
     if (!fits) return name + " is not an option of " + parsed->command;
   }
