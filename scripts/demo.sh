@@ -16,7 +16,8 @@ jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 # them in the same build again).
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTELEMETRY_BUILD_TESTS=OFF >/dev/null
-cmake --build build -j "$jobs" --target orbtab valtab flagdump retitle orbsift tabplot >/dev/null
+cmake --build build -j "$jobs" --target orbtab valtab flagdump retitle orbsift tabplot \
+  satdb kissrec >/dev/null
 bin="$root/build/bin"
 
 demo="$root/scratch/demo"
@@ -103,5 +104,14 @@ run "$archive" orbsift '' orbsift
 (cd "$archive" && find WOD -type f | sort)
 for sum in "$archive"/WOD/*/*.SUM; do show "$sum"; done
 show "$archive/ORBSIFT.LOG"
+
+section "SATDB: every example pass in one archive, one channel out of it"
+mission="$demo/mission"
+mkdir -p "$mission"
+cp examples/* "$mission"
+(cd "$mission" && "$bin/satdb" import --station W1AW . && "$bin/satdb" list &&
+  "$bin/satdb" export --sat PACSAT --channels 'Bat 1 V,Bat 2 V' | sed -n 1,4p &&
+  "$bin/satdb" export --sat PACSAT --channels 'Bat 1 V,Bat 2 V' |
+  "$bin/tabplot" - PA_BAT.SVG && ls -l PA_BAT.SVG | awk '{print $5, $NF}') 2>&1
 
 printf '\nAll files are in %s\n' "$demo"
