@@ -107,7 +107,20 @@ Outcome ArchiveWriter::writeOnce(const ReceptionRow& reception,
     return fail(Outcome::Fail(
         core::exit_code::signalled(StopSignals::pending()), std::string()));
   }
+  if (next_) store_.expectNextFile(*next_);
   return store_.commit();
+}
+
+Store::NextFile ArchiveWriter::nextFileOf(const ContentId& content,
+                                          const FileFrames& frames) {
+  Store::NextFile next;
+  next.content = content;
+  for (const auto& [key, set] : frames.records) {
+    if (set.empty()) continue;
+    next.ranges.push_back(Store::NextFile::Range{
+        key.satellite, key.kind, set.at(0).time, set.at(set.size() - 1).time});
+  }
+  return next;
 }
 
 Outcome ArchiveWriter::addFrames(int64_t reception_id, ReceptionRow& reception,

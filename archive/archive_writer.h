@@ -6,6 +6,7 @@
 #define ARCHIVE_ARCHIVE_WRITER_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "archive/file_frames.h"
@@ -45,6 +46,13 @@ class ArchiveWriter {
   Outcome writeFile(const ReceptionRow& reception, FileFrames& frames,
                     bool* known, WriteCounts* counts);
 
+  // The file that will be written after the next writeFile(), or none:
+  // the store may start on it with that file's commit.
+  void setNextFile(std::optional<Store::NextFile> next) {
+    next_ = std::move(next);
+  }
+  static Store::NextFile nextFileOf(const ContentId& content,
+                                    const FileFrames& frames);
   // More frames of a reception already made (a live capture); `reception`
   // holds its counts so far and is updated. No transaction of its own.
   Outcome addFrames(int64_t reception_id, ReceptionRow& reception,
@@ -57,6 +65,7 @@ class ArchiveWriter {
                    int64_t reception, WriteCounts* counts);
 
   Store& store_;
+  std::optional<Store::NextFile> next_;
 };
 
 }  // namespace archive

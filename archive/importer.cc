@@ -483,6 +483,16 @@ Outcome runImport(Store& store, const std::vector<std::string>& paths,
       if (StopSignals::pending() != 0) break;
       decoded = std::move(results[index]);
       written = index + 1;
+      // The file after it, when decoded already: its transaction may
+      // begin with this one's commit.
+      const Decoded* after =
+          index + 1 < items.size() ? results[index + 1].get() : nullptr;
+      if (after != nullptr && after->verdict == Verdict::kFrames) {
+        writer.setNextFile(
+            ArchiveWriter::nextFileOf(after->content, after->frames));
+      } else {
+        writer.setNextFile(std::nullopt);
+      }
       if (next_item + jobs == written + window) {
         round_open = true;
         wake_worker = workers_waiting != 0;

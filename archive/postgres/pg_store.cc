@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "archive/postgres/pq.h"
@@ -23,8 +24,10 @@ namespace exit_code = core::exit_code;
 // for its channel lists and raw WOD; one bigint for the schema's making.
 constexpr int kListsLock = 0;
 constexpr int64_t kSchemaLock = 0x5344423153434845;  // "SDB1SCHE"
-// Buckets a merge locks one by one; a wider one takes the group whole.
+// Buckets a merge locks one by one; a wider one takes the group whole, and
+// so do ranges past a transaction's share of the server's lock table.
 constexpr int64_t kMaxLockedBuckets = 64;
+constexpr int64_t kMaxBucketLocks = 256;
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE satdb_schema(version integer NOT NULL);
@@ -99,6 +102,9 @@ CREATE TABLE coefficients(
   PRIMARY KEY(satellite, valid_from));
 )sql";
 
+constexpr const char* kReceptionLookup =
+    "SELECT 1 FROM reception WHERE hash=$1 AND size=$2";
+
 int64_t bucketOf(int64_t time) {
   time = std::clamp<int64_t>(time, INT32_MIN, INT32_MAX);
   // Floor division: times before 1970 are negative.
@@ -159,6 +165,26 @@ struct BucketKey {
   auto operator<=>(const BucketKey&) const = default;
 };
 
+struct PendingLock {
+  int32_t first, second;
+  bool exclusive;
+};
+
+// The advisory locks of a transaction: held, and asked for but not sent.
+struct LockState {
+  std::set<int64_t> shared, exclusive;  // (satellite, what) keys
+  std::set<BucketKey> buckets;
+  std::vector<PendingLock> pending;
+};
+
+// A range of buckets read ahead of the merge that asks for it.
+struct Prefetch {
+  int64_t satellite;
+  int kind;
+  int64_t b0, b1;
+  auto operator<=>(const Prefetch&) const = default;
+};
+
 // A bucket this transaction holds, and what it will hold at commit.
 // A bucket is one of the writer's chunks as read (`base`, which it may
 // delete) and the records it has added since, which may fall beside them.
@@ -181,11 +207,18 @@ class PgStore : public Store {
 
   Outcome begin() override {
     retryable_ = false;
+    if (speculative_ && !claimed_) {
+      // Begun with the last commit, for the file expected next.
+      claimed_ = true;
+      return Outcome::Ok();
+    }
     // Sent with the transaction's first statement.
     db_.defer("BEGIN", PgParams());
     in_transaction_ = true;
     return Outcome::Ok();
   }
+
+  void expectNextFile(const NextFile& next) override { next_file_ = next; }
 
   Outcome commit() override {
     Outcome outcome = Outcome::Ok();
@@ -196,11 +229,17 @@ class PgStore : public Store {
       if (!result.ok()) outcome = failure(result);
     }
     if (outcome.ok()) outcome = writeNewReception();
+    if (outcome.ok()) writeHeld();
     if (outcome.ok()) outcome = flush();
     if (!outcome.ok()) {
+      next_file_.reset();
       rollback();
       return outcome;
     }
+    // The next file's first statements go in the commit's round trip.
+    std::unique_ptr<Speculation> next;
+    if (next_file_) next = startNext(*next_file_);
+    next_file_.reset();
     PgResult result = run("COMMIT");
     if (!result.ok()) {
       outcome = failure(result);
@@ -212,6 +251,7 @@ class PgStore : public Store {
     stations_.insert(fresh_stations_.begin(), fresh_stations_.end());
     lists_.insert(fresh_lists_.begin(), fresh_lists_.end());
     endTransaction();
+    if (next) adopt(std::move(next));
     return Outcome::Ok();
   }
 
@@ -220,7 +260,7 @@ class PgStore : public Store {
     // A rollback that fails leaves nothing to undo: the server ends the
     // transaction with the connection.
     if (in_transaction_ && db_.connected()) {
-      const PgResult rolled_back = run("ROLLBACK");
+      const PgResult rolled_back = checked(db_.exec("ROLLBACK"));
     }
     endTransaction();
   }
@@ -249,6 +289,21 @@ class PgStore : public Store {
   }
 
   Outcome findReception(const ContentId& content, bool* found) override {
+    if (speculative_) {
+      if (claimed_ && content == speculated_content_) {
+        // Looked up with the last commit, under the file's lock.
+        speculative_ = false;
+        *found = speculated_known_;
+        return Outcome::Ok();
+      }
+      // Another file: it begins afresh.
+      const bool in_transaction = claimed_;
+      abandonSpeculation();
+      if (in_transaction) {
+        db_.defer("BEGIN", PgParams());
+        in_transaction_ = true;
+      }
+    }
     if (in_transaction_) {
       // Two importers of one file: the second waits here for the first
       // to commit, and then finds its reception.
@@ -259,7 +314,7 @@ class PgStore : public Store {
     }
     PgParams params;
     params.addBytes(hashBytes(content)).add(static_cast<int64_t>(content.size));
-    const char* sql = "SELECT 1 FROM reception WHERE hash=$1 AND size=$2";
+    const char* sql = kReceptionLookup;
     if (in_transaction_ && !look_up_receptions_) {
       // Answered with the file's next statement, in the same round trip:
       // a file found there ends the try (retryable), and the next try
@@ -321,16 +376,8 @@ class PgStore : public Store {
   }
 
   Outcome addHeld(int64_t reception, const HeldRange& range) override {
-    db_.defer(
-        "INSERT INTO held(reception, satellite, kind, first, last, count) "
-        "VALUES($1,$2,$3,$4,$5,$6)",
-        PgParams()
-            .add(reception)
-            .add(range.satellite)
-            .add(static_cast<int64_t>(range.kind))
-            .add(int64_t{range.first})
-            .add(int64_t{range.last})
-            .add(range.count));
+    // Sent at the commit, all in one statement.
+    held_ranges_.emplace_back(reception, range);
     return Outcome::Ok();
   }
 
@@ -610,10 +657,16 @@ GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
   // A statement of the store; a file found already in the archive by the
   // check sent with it turns its result into that failure.
   PgResult run(const std::string& sql, const PgParams& params) {
+    if (speculative_ && !claimed_) abandonSpeculation();
+    deferLocks();
     PgResult result = db_.exec(sql, params);
     return checked(std::move(result));
   }
-  PgResult run(const char* sql) { return checked(db_.exec(sql)); }
+  PgResult run(const char* sql) {
+    if (speculative_ && !claimed_) abandonSpeculation();
+    deferLocks();
+    return checked(db_.exec(sql));
+  }
   PgResult checked(PgResult result) {
     if (!checking_known_ || known_check_.get() == nullptr) return result;
     checking_known_ = false;
@@ -716,16 +769,48 @@ GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
   // Advisory locks (satellite, what), held to the transaction's end; a
   // lock held already is not asked for again.
   Outcome advisoryLock(int64_t satellite, int what, bool exclusive) {
-    std::set<int64_t>& held = exclusive ? exclusive_ : shared_;
-    const int64_t key = satellite * 4 + what;
-    if (held.count(key) != 0) return Outcome::Ok();
-    // Waited for on the server with the next statement.
-    db_.defer(exclusive ? "SELECT pg_advisory_xact_lock($1::int, $2::int)"
-                        : "SELECT pg_advisory_xact_lock_shared($1::int, "
-                          "$2::int)",
-              PgParams().add(satellite).add(int64_t{what}));
-    held.insert(key);
+    addGroupLock(&locks_, satellite, what, exclusive);
     return Outcome::Ok();
+  }
+  static void addGroupLock(LockState* locks, int64_t satellite, int what,
+                           bool exclusive) {
+    std::set<int64_t>& held = exclusive ? locks->exclusive : locks->shared;
+    const int64_t key = satellite * 4 + what;
+    if (!held.insert(key).second) return;
+    // Waited for on the server with the next statement.
+    locks->pending.push_back(
+        PendingLock{static_cast<int32_t>(satellite), what, exclusive});
+  }
+  // A bucket's lock: its own key space, (-(satellite * 4 + kind), bucket),
+  // beside the groups' (satellite, what) with satellite ids from 1.
+  static void addBucketLock(LockState* locks, const BucketKey& key) {
+    if (!locks->buckets.insert(key).second) return;
+    locks->pending.push_back(PendingLock{
+        static_cast<int32_t>(-(key.satellite * 4 + key.kind)),
+        static_cast<int32_t>(key.bucket), true});
+  }
+  // One statement that takes `pending` in that order.
+  static std::pair<std::string, PgParams> lockStatement(
+      const std::vector<PendingLock>& pending) {
+    std::string first = "{", second = "{", exclusive = "{";
+    for (size_t i = 0; i < pending.size(); ++i) {
+      const char* comma = i == 0 ? "" : ",";
+      first += comma + std::to_string(pending[i].first);
+      second += comma + std::to_string(pending[i].second);
+      exclusive += comma;
+      exclusive += pending[i].exclusive ? 't' : 'f';
+    }
+    return {"SELECT count(CASE WHEN x THEN pg_advisory_xact_lock(a, b) ELSE "
+            "pg_advisory_xact_lock_shared(a, b) END) FROM unnest($1::int4[], "
+            "$2::int4[], $3::bool[]) AS k(a, b, x)",
+            PgParams().add(first + "}").add(second + "}").add(exclusive + "}")};
+  }
+  // The locks asked for since the last statement, sent ahead of the next.
+  void deferLocks() {
+    if (locks_.pending.empty()) return;
+    const auto [sql, params] = lockStatement(locks_.pending);
+    db_.defer(sql, params);
+    locks_.pending.clear();
   }
   Outcome lockLists(int64_t satellite, bool exclusive) {
     return advisoryLock(satellite, kListsLock, exclusive);
@@ -733,15 +818,43 @@ GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
   Outcome lockGroup(int64_t satellite, Kind kind, bool exclusive) {
     return advisoryLock(satellite, static_cast<int>(kind), exclusive);
   }
-  bool groupExclusive(int64_t satellite, Kind kind) const {
-    return exclusive_.count(satellite * 4 + static_cast<int>(kind)) != 0;
+  static bool groupExclusive(const LockState& locks, int64_t satellite,
+                             Kind kind) {
+    return locks.exclusive.count(satellite * 4 + static_cast<int>(kind)) != 0;
   }
 
   // Writes the buckets changed since the last flush: one statement.
   Outcome flush();
-  // Locks the buckets of each range (placeholders made first) and reads
-  // them into prefetched_.
+  // Locks the buckets of each range and reads them into prefetched_.
   Outcome lockAndRead(std::vector<MergeRange> ranges);
+  // What such a read locks (added to *locks) and asks for.
+  struct ReadPlan {
+    std::string sql;
+    PgParams params;
+    std::vector<Prefetch> ranges;
+    std::vector<BucketKey> buckets;  // locked one by one
+  };
+  static ReadPlan planRead(std::vector<MergeRange> ranges, LockState* locks);
+  // The buckets read, held to the transaction's end.
+  void applyRead(const ReadPlan& plan, const PgResult& result);
+
+  // The next file's transaction, begun with this one's commit.
+  struct Speculation {
+    ContentId content;
+    LockState locks;
+    ReadPlan plan;
+    PgResult known;  // its reception lookup
+    PgResult rows;   // its buckets
+  };
+  std::unique_ptr<Speculation> startNext(const NextFile& next);
+  void adopt(std::unique_ptr<Speculation> next);
+  // Undoes a next file's transaction that the next calls turned out not to
+  // be about.
+  void abandonSpeculation() {
+    if (!speculative_) return;
+    if (db_.connected()) const PgResult rolled_back(db_.exec("ROLLBACK"));
+    endTransaction();
+  }
 
   Outcome writeNewReception() {
     if (!new_reception_) return Outcome::Ok();
@@ -761,6 +874,38 @@ GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
     return Outcome::Ok();
   }
 
+  // The held ranges of the transaction, in one statement.
+  void writeHeld() {
+    // Rows of 6 values each, within the protocol's 65535.
+    constexpr size_t kRowsPerStatement = 1000;
+    for (size_t start = 0; start < held_ranges_.size();
+         start += kRowsPerStatement) {
+      const size_t end =
+          std::min(held_ranges_.size(), start + kRowsPerStatement);
+      std::string sql =
+          "INSERT INTO held(reception, satellite, kind, first, last, count) "
+          "VALUES";
+      PgParams values;
+      int n = 0;
+      for (size_t i = start; i < end; ++i) {
+        const auto& [reception, range] = held_ranges_[i];
+        sql += i == start ? "(" : ",(";
+        for (int c = 0; c < 6; ++c) {
+          sql += (c == 0 ? "$" : ",$") + std::to_string(++n);
+        }
+        sql += ")";
+        values.add(reception)
+            .add(range.satellite)
+            .add(static_cast<int64_t>(range.kind))
+            .add(int64_t{range.first})
+            .add(int64_t{range.last})
+            .add(range.count);
+      }
+      db_.defer(sql, values);
+    }
+    held_ranges_.clear();
+  }
+
   void endTransaction() {
     checking_known_ = false;
     known_check_ = PgResult();
@@ -772,8 +917,11 @@ GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
     held_.clear();
     handles_.clear();
     prefetched_.clear();
-    shared_.clear();
-    exclusive_.clear();
+    locks_ = LockState();
+    held_ranges_.clear();
+    speculative_ = false;
+    claimed_ = false;
+    wrote_since_read_ = false;
   }
 
   Outcome failure(const PgResult& result);
@@ -794,14 +942,19 @@ GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
   std::map<BucketKey, HeldBucket> held_;
   std::vector<BucketKey> handles_;  // a ChunkRow's id - 1
   // Chunks read and locked ahead of the merge that asks for them.
-  struct Prefetch {
-    int64_t satellite;
-    int kind;
-    int64_t b0, b1;
-    auto operator<=>(const Prefetch&) const = default;
-  };
   std::map<Prefetch, std::vector<ChunkRow>> prefetched_;
-  std::set<int64_t> shared_, exclusive_;  // advisory locks held
+  LockState locks_;
+  std::vector<std::pair<int64_t, HeldRange>> held_ranges_;
+  // The file after this one, as the writer told it; a transaction begun
+  // for it (speculative_), which begin() claims and findReception() takes
+  // when it is that file's, with its lookup's answer.
+  std::optional<NextFile> next_file_;
+  bool speculative_ = false;
+  bool claimed_ = false;
+  ContentId speculated_content_;
+  bool speculated_known_ = false;
+  // A chunk changed since the buckets were read: reads ahead are stale.
+  bool wrote_since_read_ = false;
   std::map<std::string, int64_t, std::less<>> satellites_, stations_;
   std::map<std::string, int64_t, std::less<>> fresh_satellites_,
       fresh_stations_;
@@ -816,8 +969,22 @@ GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
 };
 
 Outcome PgStore::expectMerges(const std::vector<MergeRange>& ranges) {
+  // Ranges read with the last commit are kept, unless chunks changed since.
+  std::map<Prefetch, std::vector<ChunkRow>> ahead;
+  if (!wrote_since_read_) ahead = std::move(prefetched_);
   prefetched_.clear();
-  return lockAndRead(ranges);
+  std::vector<MergeRange> missing;
+  for (const MergeRange& range : ranges) {
+    const Prefetch key{range.satellite, static_cast<int>(range.kind),
+                       bucketOf(range.from), bucketOf(range.to)};
+    auto found = ahead.find(key);
+    if (found == ahead.end()) {
+      missing.push_back(range);
+    } else {
+      prefetched_.insert(ahead.extract(found));
+    }
+  }
+  return lockAndRead(std::move(missing));
 }
 
 Outcome PgStore::chunksMeeting(int64_t satellite, Kind kind, int64_t from,
@@ -843,51 +1010,66 @@ Outcome PgStore::lockAndRead(std::vector<MergeRange> ranges) {
   Outcome outcome = flush();
   if (!outcome.ok()) return outcome;
   if (ranges.empty()) return Outcome::Ok();
+  const ReadPlan plan = planRead(std::move(ranges), &locks_);
+  PgResult result = run(plan.sql, plan.params);
+  if (!result.ok()) {
+    prefetched_.clear();
+    return failure(result);
+  }
+  applyRead(plan, result);
+  return Outcome::Ok();
+}
+
+PgStore::ReadPlan PgStore::planRead(std::vector<MergeRange> ranges,
+                                    LockState* locks) {
   // Locks in one order for every writer: satellite, kind, bucket.
   std::sort(ranges.begin(), ranges.end(),
             [](const MergeRange& a, const MergeRange& b) {
               return a.satellite != b.satellite ? a.satellite < b.satellite
                                                 : a.kind < b.kind;
             });
-  std::string sql =
+  ReadPlan plan;
+  plan.sql =
       "SELECT satellite, kind, bucket, first, last, count, data FROM chunk "
       "WHERE ";
-  PgParams params;
   int n = 0;
   for (const MergeRange& range : ranges) {
     const int64_t b0 = bucketOf(range.from);
     const int64_t b1 = bucketOf(range.to);
-    const bool whole = groupExclusive(range.satellite, range.kind) ||
-                       b1 - b0 + 1 > kMaxLockedBuckets;
-    outcome = lockGroup(range.satellite, range.kind, whole);
-    if (!outcome.ok()) return outcome;
-    const int64_t k = static_cast<int64_t>(range.kind);
+    const int k = static_cast<int>(range.kind);
+    const bool whole =
+        groupExclusive(*locks, range.satellite, range.kind) ||
+        b1 - b0 + 1 > kMaxLockedBuckets ||
+        static_cast<int64_t>(locks->buckets.size()) + (b1 - b0 + 1) >
+            kMaxBucketLocks;
+    addGroupLock(locks, range.satellite, k, whole);
     if (!whole) {
-      // Rows for every bucket in range, so that each can be locked; the
-      // insert waits for another writer's uncommitted row of the same key.
-      db_.defer(
-          "INSERT INTO chunk(satellite, kind, bucket, first, last, count, "
-          "data) SELECT $1, $2, b, 0, 0, 0, '' FROM generate_series($3::int, "
-          "$4::int) b ON CONFLICT DO NOTHING",
-          PgParams().add(range.satellite).add(k).add(b0).add(b1));
+      // Each bucket locked, whether it has a row yet or not: the lock, not
+      // the row, is what another writer of the bucket waits for.
+      for (int64_t b = b0; b <= b1; ++b) {
+        const BucketKey key{range.satellite, k, b};
+        addBucketLock(locks, key);
+        plan.buckets.push_back(key);
+      }
     }
-    if (n != 0) sql += " OR ";
-    sql += "(satellite=$" + std::to_string(n + 1) + " AND kind=$" +
-           std::to_string(n + 2) + " AND bucket BETWEEN $" +
-           std::to_string(n + 3) + " AND $" + std::to_string(n + 4) + ")";
+    if (n != 0) plan.sql += " OR ";
+    plan.sql += "(satellite=$" + std::to_string(n + 1) + " AND kind=$" +
+                std::to_string(n + 2) + " AND bucket BETWEEN $" +
+                std::to_string(n + 3) + " AND $" + std::to_string(n + 4) + ")";
     n += 4;
-    params.add(range.satellite).add(k).add(b0).add(b1);
-    prefetched_[Prefetch{range.satellite, static_cast<int>(range.kind), b0,
-                         b1}];
+    plan.params.add(range.satellite).add(int64_t{k}).add(b0).add(b1);
+    plan.ranges.push_back(Prefetch{range.satellite, k, b0, b1});
   }
-  // A new statement: it sees what others committed meanwhile, and waits
-  // for those still writing these rows; it locks them in key order.
-  sql += " ORDER BY satellite, kind, bucket FOR UPDATE";
-  PgResult result = run(sql, params);
-  if (!result.ok()) {
-    prefetched_.clear();
-    return failure(result);
-  }
+  // A statement after the locks': it sees what their last holders
+  // committed.
+  plan.sql += " ORDER BY satellite, kind, bucket";
+  return plan;
+}
+
+void PgStore::applyRead(const ReadPlan& plan, const PgResult& result) {
+  wrote_since_read_ = false;
+  for (const BucketKey& key : plan.buckets) held_.try_emplace(key);
+  for (const Prefetch& range : plan.ranges) prefetched_[range];
   for (int r = 0; r < result.rows(); ++r) {
     const BucketKey key{result.integer(r, 0),
                         static_cast<int>(result.integer(r, 1)),
@@ -916,10 +1098,64 @@ Outcome PgStore::lockAndRead(std::vector<MergeRange> ranges) {
       }
     }
   }
-  return Outcome::Ok();
+}
+
+std::unique_ptr<PgStore::Speculation> PgStore::startNext(
+    const NextFile& next) {
+  auto spec = std::make_unique<Speculation>();
+  spec->content = next.content;
+  std::vector<MergeRange> ranges;
+  for (const NextFile::Range& range : next.ranges) {
+    // Satellites known already; the others are read when the file runs.
+    int64_t id = 0;
+    bool known = false;
+    for (const auto* cache : {&satellites_, &fresh_satellites_}) {
+      const auto found = cache->find(range.satellite);
+      if (found != cache->end()) {
+        id = found->second;
+        known = true;
+      }
+    }
+    if (known) ranges.push_back(MergeRange{id, range.kind, range.from, range.to});
+  }
+  db_.deferTrailing("BEGIN", PgParams(), nullptr);
+  int64_t key;
+  std::memcpy(&key, &next.content.hash[0], sizeof key);
+  db_.deferTrailing("SELECT pg_advisory_xact_lock($1::bigint)",
+                    PgParams().add(key), nullptr);
+  db_.deferTrailing(kReceptionLookup,
+                    PgParams()
+                        .addBytes(hashBytes(next.content))
+                        .add(static_cast<int64_t>(next.content.size)),
+                    &spec->known);
+  if (!ranges.empty()) {
+    spec->plan = planRead(std::move(ranges), &spec->locks);
+    const auto [sql, params] = lockStatement(spec->locks.pending);
+    spec->locks.pending.clear();
+    db_.deferTrailing(sql, params, nullptr);
+    db_.deferTrailing(spec->plan.sql, spec->plan.params, &spec->rows);
+  }
+  return spec;
+}
+
+void PgStore::adopt(std::unique_ptr<Speculation> next) {
+  if (!db_.trailingOk()) {
+    // Not begun after all (a lock waited for past --timeout, a signal's
+    // cancel): whatever it left is undone, and the file begins as usual.
+    if (db_.connected()) const PgResult rolled_back(db_.exec("ROLLBACK"));
+    return;
+  }
+  in_transaction_ = true;
+  speculative_ = true;
+  claimed_ = false;
+  speculated_content_ = next->content;
+  speculated_known_ = next->known.rows() > 0;
+  locks_ = std::move(next->locks);
+  if (!next->plan.ranges.empty()) applyRead(next->plan, next->rows);
 }
 
 Outcome PgStore::deleteChunk(int64_t id) {
+  wrote_since_read_ = true;
   if (id < 1 || id > static_cast<int64_t>(handles_.size())) {
     return Outcome::Fail(exit_code::kDataError,
                          name_ + ": no such chunk in this transaction");
@@ -932,7 +1168,8 @@ Outcome PgStore::deleteChunk(int64_t id) {
 }
 
 Outcome PgStore::addChunk(int64_t satellite, Kind kind, const ChunkRow& chunk) {
-  const bool whole = groupExclusive(satellite, kind);
+  wrote_since_read_ = true;
+  const bool whole = groupExclusive(locks_, satellite, kind);
   ChunkReader reader(chunk.data);
   Record record;
   HeldBucket* bucket = nullptr;
@@ -1027,6 +1264,7 @@ Outcome PgStore::scanChunks(int64_t satellite, Kind kind, int64_t from,
                             int64_t to,
                             const std::function<bool(const ChunkRow&)>& visit) {
   if (to <= from) return Outcome::Ok();
+  if (speculative_ && !claimed_) abandonSpeculation();
   if (db_.hasDeferred()) {
     // What waits to be sent goes first, with its own round trip.
     PgResult sent = run("SELECT 1", PgParams());

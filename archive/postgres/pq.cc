@@ -132,7 +132,7 @@ void PgConnection::close() {
 }
 
 PgResult PgConnection::exec(const char* sql) {
-  if (!deferred_.empty()) return pipeline(sql, PgParams());
+  if (hasDeferred()) return pipeline(sql, PgParams());
   return PgResult(PQexec(conn_, sql));
 }
 
@@ -153,7 +153,7 @@ const std::string& PgConnection::prepared(const std::string& sql,
 }
 
 PgResult PgConnection::exec(const std::string& sql, const PgParams& params) {
-  if (!deferred_.empty()) return pipeline(sql, params);
+  if (hasDeferred()) return pipeline(sql, params);
   PgResult failed;
   const std::string& name = prepared(sql, params, &failed);
   if (name.empty()) return failed;
@@ -167,38 +167,63 @@ void PgConnection::defer(const std::string& sql, const PgParams& params,
   deferred_.push_back(Deferred{sql, params.owned(), keep});
 }
 
+namespace {
+
+// The result of a sync, after the statements before it.
+void readSync(PGconn* conn) {
+  while (PQstatus(conn) != CONNECTION_BAD) {
+    PgResult result(PQgetResult(conn));
+    if (result.get() == nullptr || result.status() == PGRES_PIPELINE_SYNC) {
+      break;
+    }
+  }
+}
+
+}  // namespace
+
 PgResult PgConnection::pipeline(const std::string& sql,
                                 const PgParams& params) {
   std::vector<Deferred> batch = std::move(deferred_);
   deferred_.clear();
   batch.push_back(Deferred{sql, params});
+  std::vector<Deferred> trailing = std::move(trailing_);
+  trailing_.clear();
+  trailing_ok_ = false;
   // Statements with values are prepared first (once per connection);
   // those without (BEGIN, COMMIT) go as they are.
   std::vector<const std::string*> names;
-  for (const Deferred& item : batch) {
-    if (item.params.count() == 0) {
-      names.push_back(nullptr);
-      continue;
+  for (const std::vector<Deferred>* part : {&batch, &trailing}) {
+    for (const Deferred& item : *part) {
+      if (item.params.count() == 0) {
+        names.push_back(nullptr);
+        continue;
+      }
+      PgResult failed;
+      const std::string& name = prepared(item.sql, item.params, &failed);
+      if (name.empty()) return failed;
+      names.push_back(&name);
     }
-    PgResult failed;
-    const std::string& name = prepared(item.sql, item.params, &failed);
-    if (name.empty()) return failed;
-    names.push_back(&name);
   }
   if (PQenterPipelineMode(conn_) == 0) return PgResult();
-  bool sent = true;
-  for (size_t i = 0; i < batch.size() && sent; ++i) {
-    const PgParams& p = batch[i].params;
-    sent = names[i] == nullptr
-               ? PQsendQueryParams(conn_, batch[i].sql.c_str(), 0, nullptr,
-                                   nullptr, nullptr, nullptr, 1) != 0
-               : PQsendQueryPrepared(conn_, names[i]->c_str(), p.count(),
-                                     p.pointers(), p.lengths_.data(),
-                                     p.formats_.data(), 1) != 0;
-  }
+  size_t at = 0;
+  auto send = [&](const std::vector<Deferred>& part) {
+    bool sent = true;
+    for (size_t i = 0; i < part.size() && sent; ++i, ++at) {
+      const PgParams& p = part[i].params;
+      sent = names[at] == nullptr
+                 ? PQsendQueryParams(conn_, part[i].sql.c_str(), 0, nullptr,
+                                     nullptr, nullptr, nullptr, 1) != 0
+                 : PQsendQueryPrepared(conn_, names[at]->c_str(), p.count(),
+                                       p.pointers(), p.lengths_.data(),
+                                       p.formats_.data(), 1) != 0;
+    }
+    return sent && PQpipelineSync(conn_) != 0;
+  };
   PgResult first_error;
   PgResult last;
-  if (sent && PQpipelineSync(conn_) != 0) {
+  const bool sent = send(batch);
+  const bool sent_trailing = sent && !trailing.empty() && send(trailing);
+  if (sent) {
     for (size_t i = 0; i < batch.size(); ++i) {
       // Each statement's results end with a null.
       for (;;) {
@@ -216,17 +241,32 @@ PgResult PgConnection::pipeline(const std::string& sql,
       }
       if (PQstatus(conn_) == CONNECTION_BAD) break;
     }
-    // The sync's own result.
-    while (PQstatus(conn_) != CONNECTION_BAD) {
-      PgResult result(PQgetResult(conn_));
-      if (result.get() == nullptr || result.status() == PGRES_PIPELINE_SYNC) {
-        break;
+    readSync(conn_);
+  }
+  if (sent_trailing) {
+    trailing_ok_ = true;
+    for (Deferred& item : trailing) {
+      PgResult kept;
+      for (;;) {
+        PgResult result(PQgetResult(conn_));
+        if (result.get() == nullptr) break;
+        if (kept.get() == nullptr) kept = std::move(result);
       }
+      trailing_ok_ = trailing_ok_ && kept.ok();
+      if (item.keep != nullptr) *item.keep = std::move(kept);
+      if (PQstatus(conn_) == CONNECTION_BAD) break;
     }
+    readSync(conn_);
+    trailing_ok_ = trailing_ok_ && PQstatus(conn_) != CONNECTION_BAD;
   }
   PQexitPipelineMode(conn_);
   if (first_error.get() != nullptr) return first_error;
   return last;
+}
+
+void PgConnection::deferTrailing(const std::string& sql,
+                                 const PgParams& params, PgResult* keep) {
+  trailing_.push_back(Deferred{sql, params.owned(), keep});
 }
 
 bool PgConnection::sendSingleRow(const std::string& sql,

@@ -116,9 +116,19 @@ class PgConnection {
   // to *keep, when given, once that exec() has run.
   void defer(const std::string& sql, const PgParams& params,
              PgResult* keep = nullptr);
+  // A statement sent after the next exec()'s, in a segment of its own
+  // (a sync between): it runs after that one's commit, and its failure is
+  // not that exec()'s. Its result, whatever it is, goes to *keep once the
+  // exec() has run; trailingOk() then tells whether all of them ended well.
+  void deferTrailing(const std::string& sql, const PgParams& params,
+                     PgResult* keep);
+  bool trailingOk() const { return trailing_ok_; }
   // Forgets deferred statements (a rollback).
-  void dropDeferred() { deferred_.clear(); }
-  bool hasDeferred() const { return !deferred_.empty(); }
+  void dropDeferred() {
+    deferred_.clear();
+    trailing_.clear();
+  }
+  bool hasDeferred() const { return !deferred_.empty() || !trailing_.empty(); }
   // Starts a statement whose rows arrive one at a time (next()).
   bool sendSingleRow(const std::string& sql, const PgParams& params);
   PgResult next() { return PgResult(PQgetResult(conn_)); }
@@ -147,6 +157,8 @@ class PgConnection {
   PGcancel* cancel_ = nullptr;
   std::unordered_map<std::string, std::string> prepared_;
   std::vector<Deferred> deferred_;
+  std::vector<Deferred> trailing_;
+  bool trailing_ok_ = false;
 };
 
 // The first line of a libpq or server message, trimmed.

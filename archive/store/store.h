@@ -127,6 +127,20 @@ class Store {
     (void)ranges;
     return Outcome::Ok();
   }
+  // The file to be written after this transaction, told before its
+  // commit: a server backend may begin the next one in the same round trip
+  // (its lookup, its locks and its chunks' read). Only a hint: the calls
+  // must follow as if it had not come, and the next file need not be it.
+  struct NextFile {
+    ContentId content;
+    struct Range {
+      std::string satellite;
+      Kind kind = Kind::kTlm;
+      int64_t from = 0, to = 0;
+    };
+    std::vector<Range> ranges;
+  };
+  virtual void expectNextFile(const NextFile& next) { (void)next; }
   // Chunks of a satellite and kind whose time range meets [from, to].
   virtual Outcome chunksMeeting(int64_t satellite, Kind kind, int64_t from,
                                 int64_t to, std::vector<ChunkRow>* chunks) = 0;
