@@ -120,6 +120,10 @@ Store::NextFile ArchiveWriter::nextFileOf(const ContentId& content,
     next.ranges.push_back(Store::NextFile::Range{
         key.satellite, key.kind, set.at(0).time, set.at(set.size() - 1).time});
   }
+  for (const ChannelListSeen& list : frames.lists) {
+    next.lists.push_back(list.satellite);
+  }
+  if (frames.wod_list) next.lists.push_back(frames.wod_list->satellite);
   return next;
 }
 

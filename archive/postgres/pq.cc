@@ -80,15 +80,37 @@ const char* const* PgParams::pointers() const {
   return pointers_.data();
 }
 
+PgParams& PgParams::append(PgParams&& other) {
+  for (size_t i = 0; i < other.external_.size(); ++i) {
+    int at = -1;
+    if (other.owned_at_[i] >= 0) {
+      owned_.push_back(
+          std::move(other.owned_[static_cast<size_t>(other.owned_at_[i])]));
+      at = static_cast<int>(owned_.size() - 1);
+    }
+    external_.push_back(other.external_[i]);
+    owned_at_.push_back(at);
+    lengths_.push_back(other.lengths_[i]);
+    formats_.push_back(other.formats_[i]);
+    types_.push_back(other.types_[i]);
+  }
+  other = PgParams();
+  return *this;
+}
+
 PgParams PgParams::owned() const {
   PgParams copy = *this;
+  copy.own();
+  return copy;
+}
+
+void PgParams::own() {
   for (size_t i = 0; i < external_.size(); ++i) {
     if (owned_at_[i] >= 0 || external_[i] == nullptr) continue;
-    copy.owned_.emplace_back(external_[i], static_cast<size_t>(lengths_[i]));
-    copy.owned_at_[i] = static_cast<int>(copy.owned_.size() - 1);
-    copy.external_[i] = nullptr;
+    owned_.emplace_back(external_[i], static_cast<size_t>(lengths_[i]));
+    owned_at_[i] = static_cast<int>(owned_.size() - 1);
+    external_[i] = nullptr;
   }
-  return copy;
 }
 
 bool PgConnection::connect(
@@ -167,6 +189,12 @@ void PgConnection::defer(const std::string& sql, const PgParams& params,
   deferred_.push_back(Deferred{sql, params.owned(), keep});
 }
 
+void PgConnection::defer(const std::string& sql, PgParams&& params,
+                         PgResult* keep) {
+  params.own();
+  deferred_.push_back(Deferred{sql, std::move(params), keep});
+}
+
 namespace {
 
 // The result of a sync, after the statements before it.
@@ -217,12 +245,14 @@ PgResult PgConnection::pipeline(const std::string& sql,
                                        p.pointers(), p.lengths_.data(),
                                        p.formats_.data(), 1) != 0;
     }
-    return sent && PQpipelineSync(conn_) != 0;
+    return sent;
   };
   PgResult first_error;
   PgResult last;
-  const bool sent = send(batch);
-  const bool sent_trailing = sent && !trailing.empty() && send(trailing);
+  // One sync for both: a failure before the commit skips the statements
+  // after it, and the server sends all results in one go.
+  const bool sent = send(batch) && send(trailing) && PQpipelineSync(conn_) != 0;
+  const bool sent_trailing = sent && !trailing.empty();
   if (sent) {
     for (size_t i = 0; i < batch.size(); ++i) {
       // Each statement's results end with a null.
@@ -241,7 +271,6 @@ PgResult PgConnection::pipeline(const std::string& sql,
       }
       if (PQstatus(conn_) == CONNECTION_BAD) break;
     }
-    readSync(conn_);
   }
   if (sent_trailing) {
     trailing_ok_ = true;
@@ -256,9 +285,9 @@ PgResult PgConnection::pipeline(const std::string& sql,
       if (item.keep != nullptr) *item.keep = std::move(kept);
       if (PQstatus(conn_) == CONNECTION_BAD) break;
     }
-    readSync(conn_);
     trailing_ok_ = trailing_ok_ && PQstatus(conn_) != CONNECTION_BAD;
   }
+  if (sent) readSync(conn_);
   PQexitPipelineMode(conn_);
   if (first_error.get() != nullptr) return first_error;
   return last;

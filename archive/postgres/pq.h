@@ -64,9 +64,12 @@ class PgParams {
   // the statement has run.
   PgParams& addBytes(std::string_view bytes);
   PgParams& addNull();
+  // The values of `other` after these, numbered on.
+  PgParams& append(PgParams&& other);
   int count() const { return static_cast<int>(external_.size()); }
   // The same values, every one a copy of its own.
   PgParams owned() const;
+  void own();
 
  private:
   friend class PgConnection;
@@ -116,10 +119,13 @@ class PgConnection {
   // to *keep, when given, once that exec() has run.
   void defer(const std::string& sql, const PgParams& params,
              PgResult* keep = nullptr);
-  // A statement sent after the next exec()'s, in a segment of its own
-  // (a sync between): it runs after that one's commit, and its failure is
-  // not that exec()'s. Its result, whatever it is, goes to *keep once the
-  // exec() has run; trailingOk() then tells whether all of them ended well.
+  void defer(const std::string& sql, PgParams&& params,
+             PgResult* keep = nullptr);
+  // A statement sent after the next exec()'s, in the same round trip: it
+  // runs after that one (a commit), and its failure is not that exec()'s;
+  // a failure up to that exec() skips it. Its result, whatever it is, goes
+  // to *keep once the exec() has run; trailingOk() then tells whether all
+  // of them ended well.
   void deferTrailing(const std::string& sql, const PgParams& params,
                      PgResult* keep);
   bool trailingOk() const { return trailing_ok_; }

@@ -139,6 +139,7 @@ class Store {
       int64_t from = 0, to = 0;
     };
     std::vector<Range> ranges;
+    std::vector<std::string> lists;  // satellites it brings channel lists of
   };
   virtual void expectNextFile(const NextFile& next) { (void)next; }
   // Chunks of a satellite and kind whose time range meets [from, to].
