@@ -792,9 +792,9 @@ GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
     const int64_t key = satellite * 4 + what;
     if (!held.insert(key).second) return;
     // Waited for on the server with the next statement.
-    locks->pending.push_back(PendingLock{
-        exclusive ? PendingLock::kExclusive : PendingLock::kShared,
-        static_cast<int32_t>(satellite), what});
+    locks->pending.push_back(
+        PendingLock{exclusive ? PendingLock::kExclusive : PendingLock::kShared,
+                    static_cast<int32_t>(satellite), what});
   }
   // A file's lock: two importers of one file take turns.
   static void addFileLock(LockState* locks, const ContentId& content) {
@@ -806,32 +806,32 @@ GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
   // beside the groups' (satellite, what) with satellite ids from 1.
   static void addBucketLock(LockState* locks, const BucketKey& key) {
     if (!locks->buckets.insert(key).second) return;
-    locks->pending.push_back(PendingLock{
-        PendingLock::kExclusive,
-        static_cast<int32_t>(-(key.satellite * 4 + key.kind)),
-        static_cast<int32_t>(key.bucket)});
+    locks->pending.push_back(
+        PendingLock{PendingLock::kExclusive,
+                    static_cast<int32_t>(-(key.satellite * 4 + key.kind)),
+                    static_cast<int32_t>(key.bucket)});
   }
   // One statement that takes `pending` in that order.
   static std::pair<std::string, PgParams> lockStatement(
       const std::vector<PendingLock>& pending) {
-    std::string modes = "{", first = "{", second = "{", file = "{";
-    for (size_t i = 0; i < pending.size(); ++i) {
-      const char* comma = i == 0 ? "" : ",";
-      modes += comma;
-      modes += static_cast<char>(pending[i].mode);
-      first += comma + std::to_string(pending[i].first);
-      second += comma + std::to_string(pending[i].second);
-      file += comma + std::to_string(pending[i].file);
+    std::string modes, first, second, file;
+    for (const PendingLock& lock : pending) {
+      modes += modes.empty() ? '{' : ',';
+      modes += static_cast<char>(lock.mode);
+      appendItem(&first, lock.first);
+      appendItem(&second, lock.second);
+      appendItem(&file, lock.file);
     }
-    return {"SELECT count(CASE m WHEN 'f' THEN pg_advisory_xact_lock(f) WHEN "
-            "'x' THEN pg_advisory_xact_lock(a, b) ELSE "
-            "pg_advisory_xact_lock_shared(a, b) END) FROM unnest($1::text[], "
-            "$2::int4[], $3::int4[], $4::int8[]) AS k(m, a, b, f)",
-            PgParams()
-                .add(modes + "}")
-                .add(first + "}")
-                .add(second + "}")
-                .add(file + "}")};
+    return {
+        "SELECT count(CASE m WHEN 'f' THEN pg_advisory_xact_lock(f) WHEN "
+        "'x' THEN pg_advisory_xact_lock(a, b) ELSE "
+        "pg_advisory_xact_lock_shared(a, b) END) FROM unnest($1::text[], "
+        "$2::int4[], $3::int4[], $4::int8[]) AS k(m, a, b, f)",
+        PgParams()
+            .add(closeArray(modes))
+            .add(closeArray(first))
+            .add(closeArray(second))
+            .add(closeArray(file))};
   }
   // The locks asked for since the last statement, sent ahead of the next.
   void deferLocks() {
@@ -888,7 +888,9 @@ GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
   // be about.
   void abandonSpeculation() {
     if (!speculative_) return;
-    if (db_.connected()) const PgResult rolled_back(db_.exec("ROLLBACK"));
+    if (db_.connected()) {
+      const PgResult rolled_back(db_.exec("ROLLBACK"));
+    }
     endTransaction();
   }
 
@@ -1128,8 +1130,7 @@ void PgStore::applyRead(const ReadPlan& plan, const PgResult& result) {
   }
 }
 
-std::unique_ptr<PgStore::Speculation> PgStore::startNext(
-    const NextFile& next) {
+std::unique_ptr<PgStore::Speculation> PgStore::startNext(const NextFile& next) {
   auto spec = std::make_unique<Speculation>();
   spec->content = next.content;
   // Satellites known already; the others are read when the file runs.
@@ -1143,7 +1144,8 @@ std::unique_ptr<PgStore::Speculation> PgStore::startNext(
   std::vector<MergeRange> ranges;
   for (const NextFile::Range& range : next.ranges) {
     const int64_t id = idOfKnown(range.satellite);
-    if (id != 0) ranges.push_back(MergeRange{id, range.kind, range.from, range.to});
+    if (id != 0)
+      ranges.push_back(MergeRange{id, range.kind, range.from, range.to});
   }
   std::set<int64_t> lists;
   for (const std::string& name : next.lists) {
@@ -1176,7 +1178,9 @@ void PgStore::adopt(std::unique_ptr<Speculation> next) {
   if (!db_.trailingOk()) {
     // Not begun after all (a lock waited for past --timeout, a signal's
     // cancel): whatever it left is undone, and the file begins as usual.
-    if (db_.connected()) const PgResult rolled_back(db_.exec("ROLLBACK"));
+    if (db_.connected()) {
+      const PgResult rolled_back(db_.exec("ROLLBACK"));
+    }
     return;
   }
   in_transaction_ = true;
@@ -1323,7 +1327,8 @@ void PgStore::deferWrites(std::vector<Write> writes) {
       size_t end = i + 1;
       while (end < from.size() && from[end] >= '0' && from[end] <= '9') ++end;
       if (end == i + 1) continue;
-      text += std::to_string(std::stoi(from.substr(i + 1, end - i - 1)) + offset);
+      text +=
+          std::to_string(std::stoi(from.substr(i + 1, end - i - 1)) + offset);
       i = end - 1;
     }
     if (w + 1 < writes.size()) {

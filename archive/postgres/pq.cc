@@ -293,8 +293,8 @@ PgResult PgConnection::pipeline(const std::string& sql,
   return last;
 }
 
-void PgConnection::deferTrailing(const std::string& sql,
-                                 const PgParams& params, PgResult* keep) {
+void PgConnection::deferTrailing(const std::string& sql, const PgParams& params,
+                                 PgResult* keep) {
   trailing_.push_back(Deferred{sql, params.owned(), keep});
 }
 

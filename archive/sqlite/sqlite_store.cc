@@ -822,8 +822,9 @@ Outcome SqliteStore::open(OpenMode mode) {
   }
   db_.exec("PRAGMA synchronous=NORMAL");
   // The chunks a file meets are read again and again: keep them in memory
-  // rather than ask the kernel for each page.
-  db_.exec("PRAGMA cache_size=-65536");
+  // rather than ask the kernel for each page. Reading commands pass over
+  // each page once, and keep their memory small.
+  if (writing) db_.exec("PRAGMA cache_size=-65536");
   if (empty) {
     if (db_.exec("BEGIN IMMEDIATE") != SQLITE_OK) return failure();
     // Another process may have made it meanwhile.

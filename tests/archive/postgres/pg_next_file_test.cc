@@ -50,11 +50,9 @@ Capture capture(const std::string& name, int minute) {
 // Writes `file`, telling the store that `next` comes after it.
 archive::WriteCounts write(ArchiveWriter& writer, Capture file,
                            const Capture* next, bool* known) {
-  writer.setNextFile(
-      next == nullptr
-          ? std::nullopt
-          : std::optional(ArchiveWriter::nextFileOf(next->row.content,
-                                                    next->frames)));
+  writer.setNextFile(next == nullptr ? std::nullopt
+                                     : std::optional(ArchiveWriter::nextFileOf(
+                                           next->row.content, next->frames)));
   archive::WriteCounts counts;
   const archive::Outcome outcome =
       writer.writeFile(file.row, file.frames, known, &counts);
