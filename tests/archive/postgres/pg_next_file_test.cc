@@ -3,8 +3,10 @@
 // nothing behind (no row, no lock) when some other call comes instead.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,10 +29,10 @@ struct Capture {
   archive::ReceptionRow row;
 };
 
-// Two TLM frames of PACSAT and one of DOVE, `minute` minutes into one hour:
-// every capture meets the same buckets.
-Capture capture(const std::string& name, int minute) {
-  const int32_t t = capture_builder::utcSeconds(1992, 4, 19, 11, minute, 0);
+// Two TLM frames of PACSAT and one of DOVE, `minute` minutes into the hour:
+// captures of one hour meet the same buckets.
+Capture capture(const std::string& name, int minute, int hour = 11) {
+  const int32_t t = capture_builder::utcSeconds(1992, 4, 19, hour, minute, 0);
   capture_builder::CaptureBuilder builder;
   builder.tlm("PACSAT", t, {{0, minute}});
   builder.tlm("PACSAT", t + 30, {{0, minute + 1}});
@@ -109,6 +111,49 @@ TEST(PgNextFile, ServesTheFileExpectedAndUndoesItForAnyOther) {
   EXPECT_EQ(framesIn(*store), 18);
   EXPECT_EQ(server->query(database, "SELECT count(*) FROM reception"), "6\n");
   EXPECT_EQ(advisoryLocks(), "0\n");
+}
+
+TEST(PgNextFile, ANextFileThatCannotBeBegunIsBegunAgainOnItsOwn) {
+  ARCHIVE_TEST_NEED_PG(server);
+  const std::string database = server->createDatabase();
+  std::unique_ptr<archive::Store> store;
+  archive::StoreOptions options;
+  options.timeout_ms = 1000;
+  ASSERT_TRUE(archive::openStore(server->uri(database),
+                                 archive::OpenMode::kWrite, &store, options)
+                  .ok());
+  auto other = archive_test::openArchive(server->uri(database));
+  ASSERT_NE(other, nullptr);
+  ArchiveWriter writer(*store);
+  const Capture first = capture("Z.KSS", 0);
+  const Capture a = capture("A.KSS", 5);
+  const Capture b = capture("B.KSS", 0, 20);  // buckets of its own
+  bool known = false;
+  write(writer, first, nullptr, &known);
+
+  // Another writer holds B's buckets in a transaction that stays open.
+  std::vector<archive::Store::MergeRange> ranges;
+  for (const auto& range :
+       ArchiveWriter::nextFileOf(b.row.content, b.frames).ranges) {
+    std::optional<int64_t> id;
+    ASSERT_TRUE(other->satelliteId(range.satellite, false, &id).ok());
+    ASSERT_TRUE(id.has_value());
+    ranges.push_back({*id, range.kind, range.from, range.to});
+  }
+  ASSERT_TRUE(other->begin().ok());
+  ASSERT_TRUE(other->expectMerges(ranges).ok());
+
+  // A commits; B's transaction, begun with it, waits past the timeout and
+  // is undone.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(write(writer, a, &b, &known).new_frames, 3u);
+  EXPECT_GE(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(900));
+  other->rollback();
+  EXPECT_EQ(write(writer, b, nullptr, &known).new_frames, 3u);
+  EXPECT_FALSE(known);
+  EXPECT_EQ(framesIn(*store), 9);
+  EXPECT_EQ(server->query(database, "SELECT count(*) FROM reception"), "3\n");
 }
 
 }  // namespace
