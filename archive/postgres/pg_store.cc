@@ -219,7 +219,7 @@ class PgStore : public Store {
 
   Outcome begin() override {
     retryable_ = false;
-    if (speculative_ && !claimed_) {
+    if (begun_ahead_ && !claimed_) {
       // Begun with the last commit, for the file expected next.
       claimed_ = true;
       return Outcome::Ok();
@@ -253,7 +253,7 @@ class PgStore : public Store {
       return outcome;
     }
     // The next file's first statements go in the commit's round trip.
-    std::unique_ptr<Speculation> next;
+    std::unique_ptr<BegunAhead> next;
     if (next_file_) next = startNext(*next_file_);
     next_file_.reset();
     PgResult result = run("COMMIT");
@@ -305,16 +305,16 @@ class PgStore : public Store {
   }
 
   Outcome findReception(const ContentId& content, bool* found) override {
-    if (speculative_) {
-      if (claimed_ && content == speculated_content_) {
+    if (begun_ahead_) {
+      if (claimed_ && content == ahead_content_) {
         // Looked up with the last commit, under the file's lock.
-        speculative_ = false;
-        *found = speculated_known_;
+        begun_ahead_ = false;
+        *found = ahead_known_;
         return Outcome::Ok();
       }
       // Another file: it begins afresh.
       const bool in_transaction = claimed_;
-      abandonSpeculation();
+      abandonBegunAhead();
       if (in_transaction) {
         db_.defer("BEGIN", PgParams());
         in_transaction_ = true;
@@ -671,15 +671,19 @@ GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
   // A statement of the store; a file found already in the archive by the
   // check sent with it turns its result into that failure.
   PgResult run(const std::string& sql, const PgParams& params) {
-    if (speculative_ && !claimed_) abandonSpeculation();
-    deferLocks();
+    beforeStatement();
     PgResult result = db_.exec(sql, params);
     return checked(std::move(result));
   }
   PgResult run(const char* sql) {
-    if (speculative_ && !claimed_) abandonSpeculation();
-    deferLocks();
+    beforeStatement();
     return checked(db_.exec(sql));
+  }
+  // A transaction begun for a next file that nobody claimed is undone
+  // first; locks asked for go ahead of the statement.
+  void beforeStatement() {
+    if (begun_ahead_ && !claimed_) abandonBegunAhead();
+    deferLocks();
   }
   PgResult checked(PgResult result) {
     if (!checking_known_ || known_check_.get() == nullptr) return result;
@@ -875,19 +879,19 @@ GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
   void applyRead(const ReadPlan& plan, const PgResult& result);
 
   // The next file's transaction, begun with this one's commit.
-  struct Speculation {
+  struct BegunAhead {
     ContentId content;
     LockState locks;
     ReadPlan plan;
     PgResult known;  // its reception lookup
     PgResult rows;   // its buckets
   };
-  std::unique_ptr<Speculation> startNext(const NextFile& next);
-  void adopt(std::unique_ptr<Speculation> next);
+  std::unique_ptr<BegunAhead> startNext(const NextFile& next);
+  void adopt(std::unique_ptr<BegunAhead> next);
   // Undoes a next file's transaction that the next calls turned out not to
   // be about.
-  void abandonSpeculation() {
-    if (!speculative_) return;
+  void abandonBegunAhead() {
+    if (!begun_ahead_) return;
     if (db_.connected()) {
       const PgResult rolled_back(db_.exec("ROLLBACK"));
     }
@@ -948,7 +952,7 @@ GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
     prefetched_.clear();
     locks_ = LockState();
     held_ranges_.clear();
-    speculative_ = false;
+    begun_ahead_ = false;
     claimed_ = false;
     wrote_since_read_ = false;
   }
@@ -975,13 +979,13 @@ GROUP BY h.reception, r.station ORDER BY 1, 2, h.reception)sql",
   LockState locks_;
   std::vector<std::pair<int64_t, HeldRange>> held_ranges_;
   // The file after this one, as the writer told it; a transaction begun
-  // for it (speculative_), which begin() claims and findReception() takes
+  // for it (begun_ahead_), which begin() claims and findReception() takes
   // when it is that file's, with its lookup's answer.
   std::optional<NextFile> next_file_;
-  bool speculative_ = false;
+  bool begun_ahead_ = false;
   bool claimed_ = false;
-  ContentId speculated_content_;
-  bool speculated_known_ = false;
+  ContentId ahead_content_;
+  bool ahead_known_ = false;
   // A chunk changed since the buckets were read: reads ahead are stale.
   bool wrote_since_read_ = false;
   std::map<std::string, int64_t, std::less<>> satellites_, stations_;
@@ -1130,9 +1134,9 @@ void PgStore::applyRead(const ReadPlan& plan, const PgResult& result) {
   }
 }
 
-std::unique_ptr<PgStore::Speculation> PgStore::startNext(const NextFile& next) {
-  auto spec = std::make_unique<Speculation>();
-  spec->content = next.content;
+std::unique_ptr<PgStore::BegunAhead> PgStore::startNext(const NextFile& next) {
+  auto ahead = std::make_unique<BegunAhead>();
+  ahead->content = next.content;
   // Satellites known already; the others are read when the file runs.
   const auto idOfKnown = [&](const std::string& name) -> int64_t {
     for (const auto* cache : {&satellites_, &fresh_satellites_}) {
@@ -1154,27 +1158,27 @@ std::unique_ptr<PgStore::Speculation> PgStore::startNext(const NextFile& next) {
   }
   // The locks in the order the file's own transaction takes them: the
   // file's, its lists', its buckets'; the lookup after them.
-  addFileLock(&spec->locks, next.content);
+  addFileLock(&ahead->locks, next.content);
   for (const int64_t satellite : lists) {
-    addGroupLock(&spec->locks, satellite, kListsLock, false);
+    addGroupLock(&ahead->locks, satellite, kListsLock, false);
   }
-  if (!ranges.empty()) spec->plan = planRead(std::move(ranges), &spec->locks);
+  if (!ranges.empty()) ahead->plan = planRead(std::move(ranges), &ahead->locks);
   db_.deferTrailing("BEGIN", PgParams(), nullptr);
-  const auto [sql, params] = lockStatement(spec->locks.pending);
-  spec->locks.pending.clear();
+  const auto [sql, params] = lockStatement(ahead->locks.pending);
+  ahead->locks.pending.clear();
   db_.deferTrailing(sql, params, nullptr);
   db_.deferTrailing(kReceptionLookup,
                     PgParams()
                         .addBytes(hashBytes(next.content))
                         .add(static_cast<int64_t>(next.content.size)),
-                    &spec->known);
-  if (!spec->plan.ranges.empty()) {
-    db_.deferTrailing(spec->plan.sql, spec->plan.params, &spec->rows);
+                    &ahead->known);
+  if (!ahead->plan.ranges.empty()) {
+    db_.deferTrailing(ahead->plan.sql, ahead->plan.params, &ahead->rows);
   }
-  return spec;
+  return ahead;
 }
 
-void PgStore::adopt(std::unique_ptr<Speculation> next) {
+void PgStore::adopt(std::unique_ptr<BegunAhead> next) {
   if (!db_.trailingOk()) {
     // Not begun after all (a lock waited for past --timeout, a signal's
     // cancel): whatever it left is undone, and the file begins as usual.
@@ -1184,10 +1188,10 @@ void PgStore::adopt(std::unique_ptr<Speculation> next) {
     return;
   }
   in_transaction_ = true;
-  speculative_ = true;
+  begun_ahead_ = true;
   claimed_ = false;
-  speculated_content_ = next->content;
-  speculated_known_ = next->known.rows() > 0;
+  ahead_content_ = next->content;
+  ahead_known_ = next->known.rows() > 0;
   locks_ = std::move(next->locks);
   if (!next->plan.ranges.empty()) applyRead(next->plan, next->rows);
 }
@@ -1346,7 +1350,7 @@ Outcome PgStore::scanChunks(int64_t satellite, Kind kind, int64_t from,
                             int64_t to,
                             const std::function<bool(const ChunkRow&)>& visit) {
   if (to <= from) return Outcome::Ok();
-  if (speculative_ && !claimed_) abandonSpeculation();
+  beforeStatement();
   if (db_.hasDeferred()) {
     // What waits to be sent goes first, with its own round trip.
     PgResult sent = run("SELECT 1", PgParams());
